@@ -26,8 +26,6 @@
 
 namespace {
 
-const QString kBlank = QStringLiteral("about:blank");
-
 // The heap is handed back once the pages have settled after a discard: the
 // engine frees a page's parts over the next moments, and the page loaded next
 // (the server list, on the way back from a game) takes and frees more.
@@ -48,13 +46,6 @@ void releaseMemoryOnceSettled(bool afterDiscard) {
     pending = pending || afterDiscard;
     if (pending) timer->start();
 }
-
-// A load waiting for a blank page to arrive starts anyway after this long. A
-// blank page takes a tenth of a second or so, the first one, which waits for
-// the engine's first render process, up to a second or two on a busy machine.
-// But the engine, waking a discarded page, has been seen (rarely) never to
-// report the blank page it reloads, and the game would then never load.
-constexpr int kBlankPageWaitMs = 5000;
 
 // The schemes the engine loads itself; the page script reports navigations to
 // any other address instead of letting the engine fail on them.
@@ -214,16 +205,16 @@ WebEngineBrowserEngine::WebEngineBrowserEngine(QWidget* parent)
     connect(m_platform, &WebPlatform::notificationRequested, this,
             &BrowserEngine::notificationRequested);
     connect(m_platform, &WebPlatform::downloadEnded, this, &BrowserEngine::downloadEnded);
+    using Kind = PageLife::Event::Kind;
     m_blankWait = new QTimer(this);
     m_blankWait->setSingleShot(true);
-    m_blankWait->setInterval(kBlankPageWaitMs);
-    connect(m_blankWait, &QTimer::timeout, this, [this] {
-        if (!m_hasDeferred) return;
-        quorvane::platform::OutputDebugString(
-            QStringLiteral("空白页 %1 ms 内没有完成，照常打开：%2")
-                .arg(QString::number(kBlankPageWaitMs), m_deferredUrl)
-                .toStdU16String());
-        startDeferredLoad();
+    connect(m_blankWait, &QTimer::timeout, this, [this] { handle({Kind::BlankWaitOver}); });
+    m_discardCheck = new QTimer(this);
+    m_discardCheck->setSingleShot(true);
+    connect(m_discardCheck, &QTimer::timeout, this, [this] {
+        PageLife::Event due{Kind::DiscardCheckDue};
+        due.visible = m_page && m_page->isVisible();
+        handle(due);
     });
     m_host->setAutoFillBackground(true);
     // The engine's view draws through a scene-graph widget. Added to a window
@@ -258,45 +249,100 @@ void WebEngineBrowserEngine::start() {
     m_host->setFocusProxy(m_view);
     if (hadFocus) m_view->setFocus(Qt::OtherFocusReason);
 
-    connect(m_page.get(), &QWebEnginePage::loadStarted, this, [this] { m_busy = true; });
-    connect(m_page.get(), &QWebEnginePage::loadFinished, this,
-            &WebEngineBrowserEngine::onLoadFinished);
+    using Kind = PageLife::Event::Kind;
+    connect(m_page.get(), &QWebEnginePage::loadStarted, this,
+            [this] { handle({Kind::LoadStarted}); });
+    connect(m_page.get(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        releaseMemoryOnceSettled(false);
+        PageLife::Event finished{Kind::LoadFinished};
+        finished.ok = ok;
+        handle(finished);
+    });
     connect(m_page.get(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 onRenderProcessEnded(static_cast<int>(status), exitCode);
             });
     connect(m_page.get(), &QWebEnginePage::lifecycleStateChanged, this,
             [this](QWebEnginePage::LifecycleState state) {
-                const bool active = state == QWebEnginePage::LifecycleState::Active;
-                if (active && m_wasDiscarded) m_blankPending = true;
-                m_wasDiscarded = state == QWebEnginePage::LifecycleState::Discarded;
+                if (state == QWebEnginePage::LifecycleState::Active) handle({Kind::Woken});
             });
     connect(m_page.get(), &QWebEnginePage::visibleChanged, this, [this](bool visible) {
-        if (!visible) discardOnceIdle(m_loadsRequested);
+        if (!visible) handle({Kind::Hidden});
     });
-    for (const auto& call : std::exchange(m_beforeStart, {})) call();
+    handle({Kind::Started});
 }
 
-void WebEngineBrowserEngine::discardOnceIdle(int loads) {
-    // On the next turn of the loop, unless a load has been asked for since
-    // `loads`: the blank page may already be on its way out.
-    QTimer::singleShot(0, this, [this, loads] {
-        if (loads == m_loadsRequested) discardIfIdle();
-    });
+void WebEngineBrowserEngine::handle(PageLife::Event event) {
+    m_events.push_back(std::move(event));
+    if (m_handling) return;
+    m_handling = true;
+    while (!m_events.empty()) {
+        const PageLife::Event next = std::move(m_events.front());
+        m_events.pop_front();
+        for (const PageLife::Action& action : m_life.handle(next)) carryOut(action);
+    }
+    m_handling = false;
 }
 
-void WebEngineBrowserEngine::discardIfIdle() {
-    if (!m_page || m_page->isVisible() || m_busy || m_hasDeferred || m_location != kBlank ||
-        m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
-        return;
+QTimer* WebEngineBrowserEngine::timer(PageLife::Timer which) const {
+    return which == PageLife::Timer::BlankWait ? m_blankWait : m_discardCheck;
+}
+
+void WebEngineBrowserEngine::carryOut(const PageLife::Action& action) {
+    using Kind = PageLife::Action::Kind;
+    switch (action.kind) {
+        case Kind::Load:
+            m_platform->pageLeft();
+            m_page->setUrl(QUrl(action.url));
+            break;
+        case Kind::Wake:
+            m_platform->pageLeft();
+            m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+            break;
+        case Kind::Discard:
+            discard();
+            break;
+        case Kind::EngineStop:
+            m_page->triggerAction(QWebEnginePage::Stop);
+            break;
+        case Kind::EngineReload:
+            m_platform->pageLeft();
+            m_page->triggerAction(QWebEnginePage::Reload);
+            break;
+        case Kind::AskTopDocument:
+            askTopDocument(action.load);
+            break;
+        case Kind::LeavePage:
+            m_platform->pageLeft();
+            break;
+        case Kind::ReportNavigation:
+            emit navigationCompleted(action.url);
+            break;
+        case Kind::ReportDocument:
+            emit documentCompleted(action.url);
+            break;
+        case Kind::ArmTimer:
+            timer(action.timer)->start(action.ms);
+            break;
+        case Kind::CancelTimer:
+            timer(action.timer)->stop();
+            break;
+        case Kind::ReportBlankTimeout:
+            quorvane::platform::OutputDebugString(
+                QStringLiteral("空白页 %1 ms 内没有完成，照常打开：%2")
+                    .arg(QString::number(PageLife::kBlankPageWaitMs), action.url)
+                    .toStdU16String());
+            break;
+    }
+}
+
+void WebEngineBrowserEngine::discard() {
     // The page's old drawing parts go a moment after the discard and draw
     // through the window until then: the window hears of the discard once
     // they are gone, and only while the page is still discarded.
     auto parts = std::make_shared<int>(0);
     const auto told = [this, parts] {
-        if (--*parts == 0 && m_page &&
-            m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded)
-            emit pageDiscarded();
+        if (--*parts == 0 && m_life.state() == PageLife::State::Discarded) emit pageDiscarded();
     };
     ++*parts;
     for (QQuickWidget* part : m_view->findChildren<QQuickWidget*>()) {
@@ -308,12 +354,6 @@ void WebEngineBrowserEngine::discardIfIdle() {
     releaseMemoryOnceSettled(true);
 }
 
-bool WebEngineBrowserEngine::started(std::function<void()> call) {
-    if (m_page) return true;
-    m_beforeStart.push_back(std::move(call));
-    return false;
-}
-
 WebEngineBrowserEngine::~WebEngineBrowserEngine() {
     delete m_view.data();  // the view must go before the page it shows
 }
@@ -323,7 +363,6 @@ QWidget* WebEngineBrowserEngine::view() {
 }
 
 void WebEngineBrowserEngine::navigate(const QString& url) {
-    if (!started([this, url] { navigate(url); })) return;
     if (!isLoadable(url)) {
         // The engine cannot load it (a hand-off address, say): complete it as a
         // navigation that went nowhere, on the next turn of the loop like any
@@ -331,96 +370,30 @@ void WebEngineBrowserEngine::navigate(const QString& url) {
         QTimer::singleShot(0, this, [this, url] { emit navigationCompleted(url); });
         return;
     }
-    if (url == kBlank) {
-        m_hasDeferred = false;
-        m_blankPending = true;
-        startLoad(url);
-        return;
-    }
-    if (m_blankPending) {
-        deferLoad(url);
-        return;
-    }
-    startLoad(url);
-}
-
-void WebEngineBrowserEngine::deferLoad(const QString& url) {
-    m_deferredUrl = url;
-    m_hasDeferred = true;
-    m_blankWait->start();
-}
-
-void WebEngineBrowserEngine::startLoad(const QString& url) {
-    m_platform->pageLeft();
-    ++m_loadsRequested;
-    if (m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active) {
-        // Waking reloads the blank page the engine held; the load asked for
-        // follows it, as after any blank page.
-        m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
-        if (m_blankPending) {
-            if (url != kBlank) deferLoad(url);
-            return;
-        }
-    }
-    m_page->setUrl(QUrl(url));
+    PageLife::Event navigation{PageLife::Event::Kind::Navigate};
+    navigation.url = url;
+    handle(navigation);
 }
 
 void WebEngineBrowserEngine::stop() {
-    if (!started([this] { stop(); })) return;
-    m_hasDeferred = false;
-    // A blank page on its way is itself the stop of what was showing: the
-    // engine's own stop would cancel it and leave the old page running.
-    if (m_blankPending) return;
-    m_page->triggerAction(QWebEnginePage::Stop);
+    handle({PageLife::Event::Kind::Stop});
 }
 
-void WebEngineBrowserEngine::startDeferredLoad() {
-    m_blankPending = false;
-    m_blankWait->stop();
-    if (!m_hasDeferred) return;
-    m_hasDeferred = false;
-    startLoad(m_deferredUrl);
-}
-
-void WebEngineBrowserEngine::onLoadFinished(bool ok) {
-    m_busy = false;
-    releaseMemoryOnceSettled(false);
-    if (!ok) {
-        // A blank page that failed to commit must not hold back the next load.
-        if (m_blankPending) startDeferredLoad();
-        return;
-    }
-    // The bridge script never sees the load event of a blank document, and the
-    // engine may tell of the finished load before the page has told of its
-    // commit. So the top document is asked what it is once the engine is done;
-    // whichever of this answer and the page's own report comes first completes
-    // the document, and only once.
-    m_page->runJavaScript(QStringLiteral("[location.href, document.title]"),
-                          QWebEngineScript::ApplicationWorld,
-                          [self = QPointer<WebEngineBrowserEngine>(this),
-                           loads = m_loadsRequested](const QVariant& answer) {
-                              const QVariantList fields = answer.toList();
-                              if (!self || fields.size() != 2) return;
-                              const QString url = fields[0].toString();
-                              if (!isLoadable(url)) return;
-                              // A blank page the bridge never heard commit
-                              // still lets the load waiting on it go.
-                              if (url == kBlank && self->m_blankPending) self->startDeferredLoad();
-                              if (url != self->m_location) {
-                                  self->m_location = url;
-                                  self->m_hasDocument = true;
-                              } else if (self->m_topLoadReported) {
-                                  return;
-                              }
-                              self->m_topLoadReported = true;
-                              self->m_title = fields[1].toString();
-                              emit self->documentCompleted(url);
-                              // After the window has heard of its blank page,
-                              // and only if nothing was asked for since it
-                              // finished: the answer may come after the next
-                              // load has started.
-                              if (self && url == kBlank) self->discardOnceIdle(loads);
-                          });
+// The bridge script never sees the load event of a blank document, and the
+// engine may tell of the finished load before the page has told of its
+// commit. So the top document is asked what it is once the engine is done.
+void WebEngineBrowserEngine::askTopDocument(int load) {
+    m_page->runJavaScript(
+        QStringLiteral("[location.href, document.title]"), QWebEngineScript::ApplicationWorld,
+        [self = QPointer<WebEngineBrowserEngine>(this), load](const QVariant& answer) {
+            const QVariantList fields = answer.toList();
+            if (!self || fields.size() != 2) return;
+            PageLife::Event answered{PageLife::Event::Kind::Answered};
+            answered.url = fields[0].toString();
+            answered.title = fields[1].toString();
+            answered.load = load;
+            if (isLoadable(answered.url)) self->handle(answered);
+        });
 }
 
 void WebEngineBrowserEngine::onRenderProcessEnded(int status, int exitCode) {
@@ -433,10 +406,7 @@ void WebEngineBrowserEngine::onRenderProcessEnded(int status, int exitCode) {
                      ? QStringLiteral("reloading")
                      : QStringLiteral("not reloaded: the last reload was less than a minute ago"));
     quorvane::platform::OutputDebugString(notice.toStdU16String());
-    if (reload) {
-        ++m_loadsRequested;
-        m_page->triggerAction(QWebEnginePage::Reload);
-    }
+    if (reload) handle({PageLife::Event::Kind::Reload});
 }
 
 void WebEngineBrowserEngine::setBackgroundColor(const QColor& colour) {
@@ -452,10 +422,7 @@ qint64 WebEngineBrowserEngine::renderProcessId() const {
 }
 
 void WebEngineBrowserEngine::refresh() {
-    if (!started([this] { refresh(); })) return;
-    m_platform->pageLeft();
-    ++m_loadsRequested;
-    m_page->triggerAction(QWebEnginePage::Reload);
+    handle({PageLife::Event::Kind::Reload});
 }
 
 void WebEngineBrowserEngine::setPageRole(PageRole role) {
@@ -481,17 +448,17 @@ void WebEngineBrowserEngine::prepareWindowRelease() {
 }
 
 QString WebEngineBrowserEngine::location() const {
-    if (!m_location.isEmpty() || !m_page) return m_location;
+    if (!m_life.location().isEmpty() || !m_page) return m_life.location();
     return m_page->url().toString();
 }
 
+// Scripts need a document, which only a started engine has.
 void WebEngineBrowserEngine::runScript(const QString& code) {
-    if (!started([this, code] { runScript(code); })) return;
-    m_page->runJavaScript(code);
+    if (m_page) m_page->runJavaScript(code);
 }
 
 void WebEngineBrowserEngine::clearBodyBorderWidth() {
-    if (!started([this] { clearBodyBorderWidth(); })) return;
+    if (!m_page) return;
     m_page->runJavaScript(QStringLiteral(
         "if (document.body && document.body.style) document.body.style.borderWidth = '';"));
 }
@@ -500,24 +467,19 @@ void WebEngineBrowserEngine::onPageReport(const QString& json) {
     const QJsonObject report = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString kind = report.value(QStringLiteral("kind")).toString();
     const QString url = report.value(QStringLiteral("url")).toString();
+    // Frames and addresses the engine does not load are no part of the
+    // page's life; the window hears of them as they are.
     const bool top = report.value(QStringLiteral("top")).toBool();
     if (kind == QLatin1String("commit")) {
-        if (top && isLoadable(url)) {
-            // A new document: what the old one opened or asked for ends.
-            m_platform->pageLeft();
-            m_location = url;
-            m_title.clear();
-            m_hasDocument = true;
-            m_topLoadReported = false;
-        }
-        emit navigationCompleted(url);
-        if (top && url == kBlank && m_blankPending) startDeferredLoad();
+        if (!top || !isLoadable(url)) return emit navigationCompleted(url);
+        PageLife::Event committed{PageLife::Event::Kind::Committed};
+        committed.url = url;
+        handle(committed);
     } else if (kind == QLatin1String("load")) {
-        if (top) {
-            if (m_topLoadReported) return;
-            m_topLoadReported = true;
-            m_title = report.value(QStringLiteral("title")).toString();
-        }
-        emit documentCompleted(url);
+        if (!top) return emit documentCompleted(url);
+        PageLife::Event loaded{PageLife::Event::Kind::PageLoaded};
+        loaded.url = url;
+        loaded.title = report.value(QStringLiteral("title")).toString();
+        handle(loaded);
     }
 }

@@ -2,11 +2,11 @@
 
 #include <QPointer>
 #include <QString>
-#include <functional>
+#include <deque>
 #include <memory>
-#include <vector>
 
 #include "browser/browser_engine.h"
+#include "browser/page_life.h"
 #include "browser/render_crash_policy.h"
 
 class QQuickWidget;
@@ -50,9 +50,9 @@ class WebEngineBrowserEngine : public BrowserEngine {
     void stop() override;
     void refresh() override;
     QString location() const override;
-    bool hasDocument() const override { return m_hasDocument; }
+    bool hasDocument() const override { return !m_life.location().isEmpty(); }
     void runScript(const QString& code) override;
-    QString documentTitle() const override { return m_title; }
+    QString documentTitle() const override { return m_life.title(); }
     void clearBodyBorderWidth() override;
     void setBackgroundColor(const QColor& colour) override;
     qint64 renderProcessId() const override;
@@ -69,18 +69,14 @@ class WebEngineBrowserEngine : public BrowserEngine {
   private:
     friend class BridgePage;
     void onPageReport(const QString& json);
-    void onLoadFinished(bool ok);
     void onRenderProcessEnded(int status, int exitCode);
-    void startLoad(const QString& url);
-    void deferLoad(const QString& url);
-    void startDeferredLoad();
-    // A hidden window's blank page keeps no render process: it is discarded,
-    // and comes back by itself when the window shows or the page is sent
-    // elsewhere.
-    void discardIfIdle();
-    void discardOnceIdle(int loads);
-    // Whether the engine has started; until then calls wait in `m_beforeStart`.
-    bool started(std::function<void()> call);
+    // The page's life is decided in `m_life`; these hand it what the engine
+    // says and carry out what it decides.
+    void handle(PageLife::Event event);
+    void carryOut(const PageLife::Action& action);
+    void askTopDocument(int load);
+    void discard();
+    QTimer* timer(PageLife::Timer which) const;
 
     QString m_secret;
     // Holds the engine's view once started, and shows the page's colour before.
@@ -88,32 +84,17 @@ class WebEngineBrowserEngine : public BrowserEngine {
     // A scene-graph widget, never shown, that is there from the outset (see
     // the constructor).
     QPointer<QQuickWidget> m_sceneStandIn;
-    std::vector<std::function<void()>> m_beforeStart;
     QColor m_background;
     std::unique_ptr<BridgePage> m_page;
     QPointer<QWebEngineView> m_view;
-    QString m_location;
-    QString m_title;
-    bool m_busy = false;
-    bool m_hasDocument = false;
-    // A load asked for while the blank page is still on its way waits for the
-    // blank page to commit, so scripts run in the blank page before it goes.
-    bool m_blankPending = false;
-    QString m_deferredUrl;
-    bool m_hasDeferred = false;
-    // How long the deferred load still waits (kBlankPageWaitMs).
+    PageLife m_life;
     QTimer* m_blankWait = nullptr;
-    // Whether the page was last discarded: coming back, the engine reloads
-    // the blank page it held, and that reload counts as a blank page on its
-    // way, so no load asked for meanwhile is lost to it.
-    bool m_wasDiscarded = false;
-    // Whether the page reported the load event of the current top document;
-    // documents the bridge script never reaches (blank pages) complete when
-    // the engine says the load has finished.
-    bool m_topLoadReported = false;
-    // Loads asked of the engine so far, so that a discard decided before the
-    // latest of them is not carried out.
-    int m_loadsRequested = 0;
+    QTimer* m_discardCheck = nullptr;
+    // What the engine tells while an action is being carried out (a window
+    // answering a report by navigating, the engine waking the page) waits its
+    // turn, so the life sees events in the order it decided on them.
+    std::deque<PageLife::Event> m_events;
+    bool m_handling = false;
     RenderCrashPolicy m_crashPolicy;
     // Answers what the page asks of the desktop; made with the engine, so the
     // window's role and site are known before the page exists.
