@@ -199,9 +199,7 @@ std::optional<Reply> HandleMessage(std::string_view message, ServerKind kind,
         if (fields.size() < 2) throw ListIndexError(1);
         // The page prefixes the address with the hand-off marker's length of
         // characters, whatever they are.
-        std::u16string address = fields[1].size() > kHandOffMarkerLength
-                                     ? fields[1].substr(kHandOffMarkerLength)
-                                     : std::u16string();
+        std::u16string address(afterHandOffMarker(std::u16string_view(fields[1])));
         actions.Navigate(std::move(address));
         return std::nullopt;
     }

@@ -12,9 +12,7 @@ CompletionDecision classifyCompletion(std::string_view ansiUrl, bool firstBlankP
     // A search without the leading "c": the marker counts wherever it appears.
     if (ansiUrl.find(kHandOffMarkerSearch) != std::string_view::npos) {
         decision.action = CompletionAction::HandOffCut;
-        decision.gameUrl = ansiUrl.size() > kHandOffMarkerLength
-                               ? std::string(ansiUrl.substr(kHandOffMarkerLength))
-                               : std::string();
+        decision.gameUrl = std::string(afterHandOffMarker(ansiUrl));
         return decision;
     }
     // Portal texts start at "ttp://" so both http and https addresses match.

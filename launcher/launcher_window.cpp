@@ -340,9 +340,11 @@ void LauncherWindow::onNavigationCompleted(const QString& completedUrl) {
             m_firstBlankPending = false;
             return;
         case CompletionAction::HandOffCut:
+            // The cut was made on the ANSI form; the game window gets the
+            // characters it left in UTF-16, those the code page lacks included.
             handOff(QString::fromStdU16String(dropAnsiBytes(
                 std::u16string_view(reinterpret_cast<const char16_t*>(url.utf16()), url.size()),
-                kHandOffMarkerLength)));
+                ansiUrl.size() - decision.gameUrl.size())));
             break;
         case CompletionAction::HandOffWhole:
             handOff(url);
