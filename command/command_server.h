@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "command/notices.h"
 #include "command/protocol.h"
@@ -18,11 +19,6 @@ inline constexpr char kLoopbackAddress[] = "127.0.0.1";
 // moves a server on to the next.
 inline constexpr std::uint16_t kLauncherFirstPort = 3581;
 inline constexpr std::uint16_t kGameFirstPort = 10803;
-
-// The execute step both windows share: takes every byte the connection holds
-// as one message, answers it, and throws Error for a failing command.
-void ExecuteCommand(TcpConnection& connection, ServerKind kind, TcpServer& server,
-                    CommandActions& actions);
 
 enum class StartResult {
     kStarted,        // now listening on the port variable's value
@@ -58,21 +54,36 @@ class CommandServer {
     ServerKind Kind() const { return kind_; }
 
     // The component itself, for a window that wants to bind its own handler
-    // methods; those can forward to ExecuteCommand and the On* methods below.
+    // methods; those can forward to the On* methods below.
     TcpServer& Component() { return server_; }
 
+    // The execute step both windows share: takes every byte the connection
+    // holds as one message, answers it, and throws Error for a failing
+    // command. A connection that opens with an HTTP request line is closed
+    // instead, and nothing it sends is acted on.
+    void OnExecute(TcpConnection& connection);
     void OnConnect(TcpConnection& connection);
     void OnDisconnect(TcpConnection& connection);
     void OnException(TcpConnection& connection, const std::u16string& message);
     void OnListenException(const std::u16string& message);
 
   private:
+    // What the server has seen of a connection's first bytes.
+    struct Opening {
+        bool decided = false;  // not HTTP: every message is handled
+        std::string bytes;     // while undecided, at most kMaxRequestLine
+    };
+    // Whether `message` completes an HTTP request line on `connection`.
+    bool IsHttpRequest(const TcpConnection& connection, std::string_view message);
     void Notice(std::u16string_view prefix, std::u16string_view text);
 
     ServerKind kind_;
     uint16_t& port_;
     CommandActions& actions_;
     NoticeSink notices_;
+    // Loop thread only; an entry lives from the first message to the
+    // disconnect.
+    std::unordered_map<const TcpConnection*, Opening> openings_;
     TcpServer server_;
 };
 

@@ -19,6 +19,10 @@ inline constexpr std::u16string_view kDisconnectedNotice = u"TCP断开连接："
 inline constexpr std::u16string_view kLauncherDisconnectedNotice = u"TCP Disconnected：";
 inline constexpr std::u16string_view kExceptionNotice = u"TCPServer异常：";
 inline constexpr std::u16string_view kListenExceptionNotice = u"TCPServer侦听异常：";
+// A connection closed because it opened with an HTTP request line.
+inline constexpr std::u16string_view kHttpRefusedNotice =
+    u"TCPServer Refused：an HTTP request (a web page, not the game's plug-in), "
+    u"closed unanswered";
 // What the launcher shows in its address box once its server runs.
 inline constexpr std::u16string_view kServerStartText = u"TCPServer Start：";
 

@@ -38,6 +38,22 @@ int HexDigit(char16_t c) {
     return -1;
 }
 
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+// RFC 9110's tchar.
+bool IsTokenChar(unsigned char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Wider than a browser needs (it escapes everything else): bytes above 0x7F
+// are let in so that a raw UTF-8 address is still a request line.
+bool IsTargetChar(unsigned char c) {
+    return c > 0x20 && c != 0x7F;
+}
+
 }  // namespace
 
 std::optional<BalloonIcon> BalloonIconFor(int32_t icon_kind) {
@@ -62,6 +78,35 @@ bool IsPolicyRequest(std::string_view message) {
     while (begin < end && text[begin] <= 0x20) ++begin;
     while (end > begin && text[end - 1] <= 0x20) --end;
     return std::u16string_view(text).substr(begin, end - begin) == kPolicyRequest;
+}
+
+FirstBytes ClassifyFirstBytes(std::string_view bytes) {
+    const size_t n = std::min(bytes.size(), kMaxRequestLine);
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    // Out of bytes while everything so far fits.
+    const FirstBytes ran_out =
+        bytes.size() >= kMaxRequestLine ? FirstBytes::kHttp : FirstBytes::kNeedMore;
+    size_t i = 0;
+
+    // Method and target: a non-empty run, then one SP.
+    for (bool (*fits)(unsigned char) : {IsTokenChar, IsTargetChar}) {
+        const size_t start = i;
+        while (i < n && fits(at(i))) ++i;
+        if (i == n) return ran_out;
+        if (i == start || at(i) != ' ') return FirstBytes::kNotHttp;
+        ++i;
+    }
+    // The version, '0' standing for any digit; then the line ends.
+    for (char expected : std::string_view("HTTP/0.0")) {
+        if (i == n) return ran_out;
+        const unsigned char c = at(i++);
+        const bool fits = expected == '0' ? IsDigit(c)
+                                          : (c == static_cast<unsigned char>(expected) ||
+                                             (expected >= 'A' && c == expected - 'A' + 'a'));
+        if (!fits) return FirstBytes::kNotHttp;
+    }
+    if (i == n) return ran_out;
+    return at(i) == '\r' || at(i) == '\n' ? FirstBytes::kHttp : FirstBytes::kNotHttp;
 }
 
 std::u16string DecodeCommandText(std::string_view message) {

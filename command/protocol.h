@@ -58,6 +58,32 @@ std::vector<std::u16string> SplitFields(std::u16string_view text);
 // definition for the exact accepted forms.
 std::optional<int32_t> ParseInteger(std::u16string_view text);
 
+// What the first bytes of a connection say about who sent them. A web page
+// can make the browser send anything it likes as the body of a request to our
+// port (fetch with mode "no-cors", a form, a WebSocket handshake), and the
+// protocol has no framing to tell a body from a command; but the request line
+// always comes first. A command client never sends one: the Flash content's
+// commands are UTF-16LE, whose ASCII letters carry a zero byte each, and the
+// policy request starts with '<'.
+enum class FirstBytes {
+    kHttp,      // an HTTP request line: close the connection, act on nothing
+    kNotHttp,   // a command client: every message is handled, as always
+    kNeedMore,  // a strict prefix of a possible request line: not decided yet
+};
+
+// Bytes still undecided after this many are taken for a request line: no
+// command client's first message is that long and made of nothing but
+// request-line characters, and a page must not get past the rule with a long
+// address (the server reads 32 KiB at a time).
+inline constexpr size_t kMaxRequestLine = 8192;
+
+// Decides on the bytes a connection has sent so far. A request line here is
+// method (token characters, any case) SP target (no SP, no control
+// characters) SP "HTTP/" digit "." digit (HTTP in any case), then CR or LF.
+// The verdict for some bytes is the verdict for any longer bytes starting
+// with them, unless it is kNeedMore.
+FirstBytes ClassifyFirstBytes(std::string_view bytes);
+
 struct Reply {
     std::string bytes;         // already in the ANSI code page
     bool close_after = false;  // the policy reply ends the connection

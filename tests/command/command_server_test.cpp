@@ -358,5 +358,53 @@ TEST(CommandServerTest, WindowActionsAreHandedOverWithoutReply) {
     EXPECT_EQ(events[1], u"ShowTip(标题|正文 text|2)");
 }
 
+// A web page's request to either server, its body sent after the headers as
+// a browser sends a blob: closed unanswered with one notice, nothing acted on,
+// and the server goes on serving the plug-in content.
+TEST(CommandServerTest, HttpRequestsAreClosedUnansweredWhateverFollows) {
+    const std::string post = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 64\r\n\r\n";
+    const std::string jump = Utf16(u"jumpto#123456789012345678client://loadgame|http://x/");
+    const struct {
+        const char* name;
+        ServerKind kind;
+        std::string first;
+        std::string first_reply;  // waited for before the rest is sent
+        std::string rest;
+    } cases[] = {
+        {"jumpto body", ServerKind::kLauncher, post, "", jump},
+        {"showTip body", ServerKind::kGame, post, "", Utf16(u"showTip#t#x#2")},
+        {"WebSocket handshake", ServerKind::kLauncher,
+         "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n", "", jump},
+        // A piece that cannot yet be told from a message is answered as one.
+        {"request line split", ServerKind::kLauncher, "PO", kEcho + "\xD7\xF4",
+         "ST / HTTP/1.1\r\n\r\n" + jump},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(c.kind);
+        ASSERT_EQ(window.server.Start(), StartResult::kStarted);
+        {
+            LoopbackClient page = window.Connect();
+            page.Send(c.first);
+            EXPECT_EQ(page.ReceiveAtLeast(c.first_reply.size(), kWait), c.first_reply);
+            try {
+                page.Send(c.rest);
+            } catch (const SocketError&) {
+                // Closed already: the server need not read the rest at all.
+            }
+            EXPECT_EQ(page.ReceiveUntilClosed(kWait), "");
+        }
+        LoopbackClient plugin = window.Connect();
+        plugin.Send(Utf16(u"check"));
+        EXPECT_EQ(plugin.ReceiveAtLeast(7, kWait), "count:1");
+        const std::vector<std::u16string> expected =
+            c.kind == ServerKind::kGame
+                ? std::vector<std::u16string>{u"TCP连接成功：", u"TCPServer Refused：",
+                                              u"TCP断开连接：", u"TCP连接成功："}
+                : std::vector<std::u16string>{u"TCPServer Refused：", u"TCP Disconnected："};
+        EXPECT_EQ(Prefixes(window.log.Events()), expected);
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::command

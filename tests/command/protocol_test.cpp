@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "command/error.h"
@@ -152,6 +153,81 @@ TEST(PolicyTest, RecognisesTheTrimmedRequestOnly) {
     EXPECT_FALSE(IsPolicyRequest(request + "x"));
     EXPECT_FALSE(IsPolicyRequest("\x81" + request));  // a stray GBK lead byte is a character
     EXPECT_FALSE(IsPolicyRequest(Utf16(u"<policy-file-request/>")));
+}
+
+// Each row's verdict holds from `decided` bytes on; every shorter prefix, as a
+// connection may receive it, is undecided. kAtLineEnd: once the first CR or LF
+// is in (or kMaxRequestLine bytes, if sooner).
+constexpr size_t kAtLineEnd = 0;
+constexpr size_t kNever = std::string::npos;
+
+TEST(FirstBytesTest, RefusesRequestLinesSplitAnywhereAndLeavesCommandClientsAlone) {
+    using F = FirstBytes;
+    const std::string headers = "Host: 127.0.0.1:3581\r\nContent-Type: text/plain\r\n\r\n";
+    const std::string jump = Utf16(u"jumpto#123456789012345678client://loadgame|http://x/");
+    const std::string padded = jump + std::string(2, '\0') + std::string(8192, 'A');
+    const struct {
+        const char* name;
+        std::string bytes;
+        F verdict;
+        size_t decided;
+    } cases[] = {
+        {"GET", "GET / HTTP/1.1\r\n" + headers, F::kHttp, kAtLineEnd},
+        {"HEAD", "HEAD /x?y=1 HTTP/1.1\r\n", F::kHttp, kAtLineEnd},
+        {"POST with a jumpto body", "POST / HTTP/1.1\r\n" + headers + padded, F::kHttp, kAtLineEnd},
+        {"PUT", "PUT /a HTTP/1.1\r\n", F::kHttp, kAtLineEnd},
+        {"DELETE", "DELETE /a HTTP/1.1\r\n", F::kHttp, kAtLineEnd},
+        {"CONNECT", "CONNECT 127.0.0.1:3581 HTTP/1.1\r\n", F::kHttp, kAtLineEnd},
+        {"OPTIONS preflight", "OPTIONS * HTTP/1.1\r\n", F::kHttp, kAtLineEnd},
+        {"TRACE", "TRACE / HTTP/1.1\r\n", F::kHttp, kAtLineEnd},
+        {"PATCH", "PATCH / HTTP/1.1\r\n", F::kHttp, kAtLineEnd},
+        {"unknown token method", "M-SEARCH~1 * HTTP/1.1\r\n", F::kHttp, kAtLineEnd},
+        {"WebSocket upgrade",
+         "GET /chat HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n", F::kHttp,
+         kAtLineEnd},
+        {"lower case, bare LF", "post / http/1.1\n", F::kHttp, kAtLineEnd},
+        {"HTTP/1.0", "GET / HTTP/1.0\r\n\r\n", F::kHttp, kAtLineEnd},
+        {"raw UTF-8 address", "GET /\xE6\x9C\x8D HTTP/1.1\r\n", F::kHttp, kAtLineEnd},
+        {"address longer than the limit", "POST /" + std::string(9000, 'a') + " HTTP/1.1\r\n",
+         F::kHttp, kAtLineEnd},
+        {"method longer than the limit", std::string(kMaxRequestLine, 'A'), F::kHttp, kAtLineEnd},
+
+        {"check", Utf16(u"check"), F::kNotHttp, 2},
+        {"jumpto", jump, F::kNotHttp, 2},
+        {"showTip", Utf16(u"showTip#公告#今晚 八点#2"), F::kNotHttp, 2},
+        {"policy request", std::string("<policy-file-request/>\0", 23), F::kNotHttp, 1},
+        {"echo text", Utf16(u"hello world"), F::kNotHttp, 2},
+        {"Chinese echo text", Utf16(u"服务器：你好"), F::kNotHttp, 1},  // U+670D: 0D 67
+        {"UTF-16LE GET", Utf16(u"GET / HTTP/1.1\r\n"), F::kNotHttp, 2},
+        {"UTF-16LE POST", Utf16(u"POST / HTTP/1.1\r\n") + headers, F::kNotHttp, 2},
+        {"GBK echo bytes", "\xB7\xFE\xCE\xF1", F::kNotHttp, 1},
+        {"leading blank", " GET / HTTP/1.1\r\n", F::kNotHttp, 1},
+        {"leading empty line", "\r\nGET / HTTP/1.1\r\n", F::kNotHttp, 1},
+        {"tab after the method", "GET\t/ HTTP/1.1\r\n", F::kNotHttp, 4},
+        {"two blanks", "GET  / HTTP/1.1\r\n", F::kNotHttp, 5},
+        {"control byte in the address", "GET /a\x01 HTTP/1.1\r\n", F::kNotHttp, 7},
+        {"other protocol", "GET / HTTPS/1.1\r\n", F::kNotHttp, 11},
+        {"version not digits", "GET / HTTP/1.x\r\n", F::kNotHttp, 14},
+        {"more after the version", "GET / HTTP/1.1 \r\n", F::kNotHttp, 15},
+
+        // Undecided for as long as nothing follows: handled as they come.
+        {"single-byte check", "check", F::kNeedMore, kNever},
+        {"UTF-16LE U+4F50 reads PO", Utf16(u"\u4F50"), F::kNeedMore, kNever},
+        {"line without its end", "GET / HTTP/1.1", F::kNeedMore, kNever},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t decided = c.decided;
+        if (decided == kAtLineEnd) {
+            decided = std::min(c.bytes.find_first_of("\r\n") + 1, kMaxRequestLine);
+            if (decided == 0) decided = kMaxRequestLine;  // no line end at all
+        }
+        for (size_t k = 0; k <= c.bytes.size(); ++k) {
+            ASSERT_EQ(ClassifyFirstBytes(c.bytes.substr(0, k)),
+                      k < decided ? F::kNeedMore : c.verdict)
+                << "first " << k << " bytes";
+        }
+    }
 }
 
 // HandleMessage without sockets: the whole command matrix of both servers.

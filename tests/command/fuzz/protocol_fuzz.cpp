@@ -22,10 +22,24 @@ class CheckingActions : public CommandActions {
         last_size_ = title.size() + text.size();
         (void)BalloonIconFor(icon_kind);
     }
+    bool Acted() const { return last_size_ != kNone; }
 
   private:
-    size_t last_size_ = 0;
+    static constexpr size_t kNone = ~size_t{0};
+    size_t last_size_ = kNone;
 };
+
+// The first-bytes rule: a verdict other than "need more" never changes as
+// more bytes come, and bytes still undecided are handled as a message.
+FirstBytes CheckFirstBytes(std::string_view message) {
+    const FirstBytes verdict = ClassifyFirstBytes(message);
+    for (size_t split : {size_t{1}, message.size() / 2, message.size() - 1}) {
+        if (split >= message.size()) continue;
+        const FirstBytes early = ClassifyFirstBytes(message.substr(0, split));
+        if (early != FirstBytes::kNeedMore && early != verdict) std::abort();
+    }
+    return verdict;
+}
 
 }  // namespace
 
@@ -45,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kind_matters = !fields.empty() && (fields[0] == u"jumpto" || fields[0] == u"showTip");
     }
 
+    // Undecided bytes are handled like any message, so they must never reach
+    // a command or the policy.
+    const bool undecided = CheckFirstBytes(message) == FirstBytes::kNeedMore;
+
     CheckingActions actions;
     for (ServerKind kind : {ServerKind::kLauncher, ServerKind::kGame}) {
         if (kind == ServerKind::kGame && !kind_matters) break;
@@ -56,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 (reply->bytes.empty() || reply->close_after != (reply->bytes == kPolicyReply))) {
                 std::abort();
             }
+            if (undecided && ((reply && reply->close_after) || actions.Acted())) std::abort();
         } catch (const Error&) {
             // A refused command: fine.
         }
