@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "browser/flash_player.h"
 #include "browser/web_platform.h"
 #include "platform/debug_output.h"
 #include "platform/free_memory.h"
@@ -67,10 +68,18 @@ class BridgePage : public QWebEnginePage {
         : QWebEnginePage(profile), m_engine(engine) {}
 
   protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                  const QString&) override {
-        if (message.startsWith(m_engine->m_secret))
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
+                                  const QString& source) override {
+        if (message.startsWith(m_engine->m_secret)) {
             m_engine->onPageReport(message.mid(m_engine->m_secret.size()));
+        } else if (source.startsWith(QLatin1String(flash::kBase))) {
+            // The Flash player's own errors (content it cannot play, a panic):
+            // the element shows the player's panel, the debug channel the cause.
+            const QString error = flash::errorOf(level == ErrorMessageLevel, message);
+            if (!error.isEmpty())
+                quorvane::platform::OutputDebugString(
+                    QStringLiteral("Flash 内容出错：%1").arg(error).toStdU16String());
+        }
     }
 
   private:
@@ -108,6 +117,25 @@ void addEngineSwitches() {
 }
 
 }  // namespace
+
+namespace {
+
+QDir& flashPlayerDirectory() {
+    static QDir directory;
+    return directory;
+}
+
+bool& flashPlayerInstalled() {
+    static bool installed = false;
+    return installed;
+}
+
+}  // namespace
+
+void useFlashPlayer(const QDir& directory) {
+    flashPlayerDirectory() = directory;
+    flashPlayerInstalled() = flash::install(sharedBrowserProfile(), directory);
+}
 
 QWebEngineProfile* sharedBrowserProfile() {
     static QPointer<QWebEngineProfile> profile;
@@ -237,6 +265,17 @@ void WebEngineBrowserEngine::start() {
     bridge.setRunsOnSubFrames(true);
     bridge.setSourceCode(bridgeScript(m_secret));
     m_page->scripts().insert(bridge);
+    if (flashPlayerInstalled()) {
+        QWebEngineScript flashWatch;
+        flashWatch.setName(QStringLiteral("quorvane-flash"));
+        flashWatch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        // The player replaces the page's own elements, so it lives in the
+        // page's world.
+        flashWatch.setWorldId(QWebEngineScript::MainWorld);
+        flashWatch.setRunsOnSubFrames(true);
+        flashWatch.setSourceCode(flash::detectorScript());
+        m_page->scripts().insert(flashWatch);
+    }
     m_page->setUrlRequestInterceptor(new TopRequestWatcher(this));
     if (m_background.isValid()) m_page->setBackgroundColor(m_background);
 

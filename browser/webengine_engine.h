@@ -9,6 +9,7 @@
 #include "browser/page_life.h"
 #include "browser/render_crash_policy.h"
 
+class QDir;
 class QQuickWidget;
 class QTimer;
 class QWebEnginePage;
@@ -21,6 +22,12 @@ class WebPlatform;
 // disk cache and cookie store live under the user's data directory, so the
 // cache can be cleared while the login cookies stay.
 QWebEngineProfile* sharedBrowserProfile();
+
+// Call once the application object exists and before the first engine: the
+// bundled Flash player's files, which pages then get whenever Flash markup
+// shows up in them (see flash_player.h). Without it, Flash markup stays as
+// the engine leaves it: empty.
+void useFlashPlayer(const QDir& directory);
 
 // Call once the application object exists and before the first engine:
 // where the window system offers no OpenGL at all, pages are composed in

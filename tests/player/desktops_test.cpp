@@ -5,6 +5,7 @@
 // through the window system, the demo site's log as the record.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/start_up.h"
 #include "browser/webengine_engine.h"
 #include "command/loopback_client.h"
 #include "command/protocol.h"
@@ -383,11 +385,9 @@ TEST_F(InputMethodDesktopTest, F5AndF9WhileComposingPinyinGoToTheInputMethod) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    prepareBeforeApplication();
     Application app(argc, argv);
-    chooseBrowserCompositing();
-    QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
-    QApplication::setQuitOnLastWindowClosed(false);
+    setUpApplication(QDir(QStringLiteral(QUORVANE_FLASH_PLAYER_DIR)));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

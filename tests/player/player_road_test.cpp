@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "app/application.h"
+#include "app/start_up.h"
 #include "browser/webengine_engine.h"
 #include "command/loopback_client.h"
 #include "command/protocol.h"
@@ -366,11 +368,9 @@ TEST(GameSceneTest, TheDemoGameDrawsFramesInTheGameWindowWithAndWithoutOpenGl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    prepareBeforeApplication();
     Application app(argc, argv);
-    chooseBrowserCompositing();
-    QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
-    QApplication::setQuitOnLastWindowClosed(false);
+    setUpApplication(QDir(QStringLiteral(QUORVANE_FLASH_PLAYER_DIR)));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDir>
+
+// What the program sets up around its application object, shared with the
+// suites that start the windows the way the program does.
+
+// Before the application object exists: what the engine must know first (the
+// Flash player's URL scheme).
+void prepareBeforeApplication();
+
+// Once it exists, before the first window: names, icon, the engine's drawing,
+// and the bundled Flash player from `flashPlayer`.
+void setUpApplication(const QDir& flashPlayer);
+
+// Where the package puts the Flash player: beside the program's folder, in the
+// build tree as in /usr.
+QDir installedFlashPlayer();
