@@ -5,18 +5,26 @@ Every request is logged to stdout, one line each ("GET /path?query 200"), so
 tests and people can see exactly what the client asked for. With --log-times
 each line starts with the time the request arrived, in seconds since the epoch,
 for benchmarks that set it beside the times the pages report.
+
+With --flash-dir DIR the files of DIR are served under /flash/: the pages'
+Flash content is built from source into the build tree, not kept in the site.
 """
 import argparse
 import functools
 import http.server
 import os
+import posixpath
 import sys
 import time
+import urllib.parse
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     log_times = False
     poll_ms = 1000
+    flash_dir = None
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".swf": "application/x-shockwave-flash"})
 
     def setup(self):
         super().setup()
@@ -29,6 +37,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         stamp = "%.4f " % self.arrived if self.log_times else ""
         sys.stdout.write("%s%s %s %s\n" % (stamp, self.command, self.path, code))
         sys.stdout.flush()
+
+    def translate_path(self, path):
+        bare = path.split("?", 1)[0].split("#", 1)[0]
+        if self.flash_dir is not None and bare.startswith("/flash/"):
+            # Resolved against "/" first, so no ".." climbs out of the folder.
+            rest = posixpath.normpath("/" + urllib.parse.unquote(bare[len("/flash/"):]))
+            return os.path.join(self.flash_dir, *[p for p in rest.split("/") if p])
+        return super().translate_path(path)
 
     def send_head(self):
         # Vendored packages are kept compressed; the browser takes them as
@@ -90,9 +106,16 @@ def main():
     parser.add_argument("--poll-ms", type=int, default=1000,
                         help="how often the server list asks for the player count; "
                              "0 makes it ask once and then stay still")
+    parser.add_argument("--flash-dir", metavar="DIR",
+                        help="serve DIR's files under /flash/ (the build's demo/flash)")
     args = parser.parse_args()
     Handler.log_times = args.log_times
     Handler.poll_ms = args.poll_ms
+    if args.flash_dir is not None:
+        Handler.flash_dir = os.path.abspath(args.flash_dir)
+        # Stdout is the request log; a missing folder only makes /flash/ answer 404.
+        if not os.path.isdir(Handler.flash_dir):
+            sys.stderr.write("no Flash content in %s: /flash/ answers 404\n" % Handler.flash_dir)
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "site")
     handler = functools.partial(Handler, directory=root)
     http.server.ThreadingHTTPServer.allow_reuse_address = True

@@ -56,10 +56,11 @@ ensure_display() {
   echo "display: started Xvfb on $DISPLAY with openbox and a tray"
 }
 
-# Serves demo/site on the loopback address; its request log goes to $1.
+# Serves demo/site on the loopback address, with the build's Flash content
+# (target demo_flash) under /flash/; its request log goes to $1.
 start_demo_site() {
   local log="$1"
-  python3 "$ROOT/demo/serve.py" --port "$DEMO_PORT" >"$log" 2>&1 &
+  python3 "$ROOT/demo/serve.py" --port "$DEMO_PORT" --flash-dir "$BUILD_DIR/demo/flash" >"$log" 2>&1 &
   CLEANUP_PIDS+=($!)
   for _ in $(seq 50); do grep -q '^serving' "$log" 2>/dev/null && return 0; sleep 0.1; done
   echo "demo site did not start on port $DEMO_PORT:" >&2

@@ -7,6 +7,7 @@ source "$(dirname "$0")/common.sh"
 
 "$ROOT/scripts/setup.sh"
 build quorvane
+build demo_flash
 CLIENT="$BUILD_DIR/app/quorvane"
 mkdir -p "$ROOT/shots"
 start_demo_site "$ROOT/shots/demo-site.log"

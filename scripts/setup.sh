@@ -12,7 +12,7 @@ packages=(
   xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
   weston qt6-wayland dbus dunst fcitx5 fcitx5-frontend-qt6 fcitx5-pinyin
   dpkg-dev lintian desktop-file-utils appstream
-  fonts-noto-cjk fonts-urw-base35 python3 python3-xlib procps
+  fonts-noto-cjk fonts-urw-base35 python3 python3-xlib procps haxe
   g++-mingw-w64-x86-64-posix googletest wine64
 )
 

@@ -45,7 +45,9 @@ class DemoSite {
         probe.close();
         process_.setProgram(QStringLiteral("python3"));
         process_.setArguments({QStringLiteral(QUORVANE_SOURCE_DIR "/demo/serve.py"),
-                               QStringLiteral("--port"), QString::number(port_)});
+                               QStringLiteral("--port"), QString::number(port_),
+                               QStringLiteral("--flash-dir"),
+                               QStringLiteral(QUORVANE_BINARY_DIR "/demo/flash")});
         process_.start();
         return Wait([&] { return log_.contains("serving"); }, 10000);
     }

@@ -50,7 +50,7 @@ home="$work/home"
 mkdir -p "$home/Desktop" "$work/runtime"
 chown -R nobody "$home" "$work/runtime"
 chmod 700 "$work/runtime"
-python3 "$source_dir/demo/serve.py" >"$work/site.log" 2>&1 &
+python3 "$source_dir/demo/serve.py" --flash-dir "$build/demo/flash" >"$work/site.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do grep -q '^serving' "$work/site.log" && break; sleep 0.1; done
 grep -q '^serving' "$work/site.log" || fail "the demo site did not start: $(cat "$work/site.log")"

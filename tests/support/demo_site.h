@@ -15,7 +15,9 @@ class DemoSite {
         const QString address = QString::fromLatin1(deployment::kStartPageHost);
         process_.setProgram(QStringLiteral("python3"));
         process_.setArguments({QStringLiteral(QUORVANE_SOURCE_DIR "/demo/serve.py"),
-                               QStringLiteral("--port"), address.section(':', 1)});
+                               QStringLiteral("--port"), address.section(':', 1),
+                               QStringLiteral("--flash-dir"),
+                               QStringLiteral(QUORVANE_BINARY_DIR "/demo/flash")});
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
         if (!process_.waitForStarted(5000)) return false;

@@ -278,6 +278,8 @@ def main():
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(
         os.path.dirname(os.path.abspath(__file__)))))
     parser.add_argument("--port", type=int, default=8731)
+    parser.add_argument("--flash-dir", help="the build's Flash content for the demo site "
+                                             "(default: <root>/build/demo/flash)")
     parser.add_argument("--rounds", type=int, default=50)
     parser.add_argument("--game-seconds", type=float, default=3.0,
                         help="how long the player stays in each game")
@@ -294,7 +296,8 @@ def main():
     if args.compare_bare and not args.bare:
         parser.error("--compare-bare needs --bare")
 
-    site = Site(args.root, args.port)
+    site = Site(args.root, args.port,
+                args.flash_dir or os.path.join(args.root, "build", "demo", "flash"))
     screen = Screen()
     try:
         client = soak_client(args, site, screen)

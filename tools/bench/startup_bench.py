@@ -36,14 +36,15 @@ GAME_QUERY = "server=1&name=%E9%9D%92%E9%BE%99"
 class Site:
     """The demo site, with the arrival time of every request."""
 
-    def __init__(self, root, port):
+    def __init__(self, root, port, flash_dir):
         self.lines = []
         self.changed = threading.Condition()
         self.process = subprocess.Popen(
             # The server list asks for the player count once and then stays
             # still, so the CPU figure is that of a static page.
             [sys.executable, os.path.join(root, "demo", "serve.py"), "--port", str(port),
-             "--log-times", "--poll-ms", "0"], stdout=subprocess.PIPE, text=True, bufsize=1)
+             "--log-times", "--poll-ms", "0", "--flash-dir", flash_dir],
+            stdout=subprocess.PIPE, text=True, bufsize=1)
         threading.Thread(target=self._read, daemon=True).start()
         self.wait_for(r"^serving", 0, 10)
 
@@ -400,12 +401,15 @@ def main():
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(
         os.path.dirname(os.path.abspath(__file__)))))
     parser.add_argument("--port", type=int, default=8731)
+    parser.add_argument("--flash-dir", help="the build's Flash content for the demo site "
+                                             "(default: <root>/build/demo/flash)")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cpu-seconds", type=float, default=5.0)
     parser.add_argument("--fps-seconds", type=float, default=10.0)
     args = parser.parse_args()
 
-    site = Site(args.root, args.port)
+    site = Site(args.root, args.port,
+                args.flash_dir or os.path.join(args.root, "build", "demo", "flash"))
     screen = Screen()
     client, bare, renderers = [], [], {"client": set(), "bare": set()}
     try:

@@ -12,7 +12,7 @@
   // Heavy enough by default to keep the engine busy; a query can ask for more.
   var emberCount = Math.max(0, parseInt(params.get("sprites") || "2000", 10) || 0);
   document.title = "Quorvane · " + server.id + "服 " + server.name;
-  var hud = document.getElementById("hud");
+  var status = document.getElementById("status");
   var keys = document.getElementById("keys");
   window.quorvaneKeys = [];
   window.quorvaneFrames = 0;
@@ -20,6 +20,20 @@
   function report(path) {
     fetch(path).catch(function () {});
   }
+
+  // The status panel is Flash content, put in by script as the game sites of
+  // its day did; it tells the page what happens to it, and the page tells the
+  // site's log.
+  window.quorvaneFlash = function (panel, what) {
+    report("/log/flash?panel=" + encodeURIComponent(panel) + "&what=" + encodeURIComponent(what));
+  };
+  var panel = document.createElement("embed");
+  panel.id = "hud";
+  panel.type = "application/x-shockwave-flash";
+  panel.src = "/flash/hud.swf";
+  panel.width = 320;
+  panel.height = 80;
+  document.body.appendChild(panel);
 
   function paintSky(scene, w, h) {
     var sky = scene.textures.createCanvas("sky", w, h);
@@ -102,7 +116,7 @@
       windowStart = time;
       windowFrames = 0;
     }
-    hud.textContent = server.id + "服 " + server.name + " · " + renderer + " · 帧 " +
+    status.textContent = server.id + "服 " + server.name + " · " + renderer + " · 帧 " +
         window.quorvaneFrames;
   }
 
