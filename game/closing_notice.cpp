@@ -17,7 +17,7 @@ constexpr QColor kLime(0, 255, 0);
 constexpr int kTickMs = 1000;
 
 const PicturePlace kPictures[] = {
-    {"Image1", pictures::kNoticeBanner, QRect(32, 32, 281, 73)},
+    {ClosingNotice::kBanner, pictures::kNoticeBanner, QRect(32, 32, 281, 73)},
     {"Image2", pictures::kNoticeArrowUpLeft, QRect(6, 8, 73, 57)},
     {"Image3", pictures::kNoticeArrowUpRight, QRect(293, 9, 51, 57)},
     {"Image4", pictures::kNoticeArrowDownRight, QRect(271, 78, 66, 41)},
@@ -40,17 +40,17 @@ ClosingNotice::ClosingNotice(ApplicationServices& services) : m_services(service
 
     for (const PicturePlace& place : kPictures) makeImage(this, place);
     const QFont countdownFont = makeFont({"Tahoma", "DejaVu Sans", "Noto Sans CJK SC"}, 13);
-    QLabel* closes = makeLabel(this, "Label1", QStringLiteral("秒之后自动关闭。"),
+    QLabel* closes = makeLabel(this, kClosesText, QStringLiteral("秒之后自动关闭。"),
                                kClosesLabel.topLeft(), countdownFont, kLime);
     closes->resize(kClosesLabel.size());
-    m_countdownLabel =
-        makeLabel(this, "Label2", QStringLiteral("5"), kCountdownPlace, countdownFont, kLime);
+    m_countdownLabel = makeLabel(this, kCountdownLabel, QStringLiteral("5"), kCountdownPlace,
+                                 countdownFont, kLime);
     makeButtons(this, this,
-                {{"GraphicButton1", "Panel1", pictures::kNoticeClose, QRect(20, 20, 34, 34),
+                {{kCloseButton, "Panel1", pictures::kNoticeClose, QRect(20, 20, 34, 34),
                   &ClosingNotice::onCloseClicked}});
 
     m_countdownTimer = new QTimer(this);
-    m_countdownTimer->setObjectName(QStringLiteral("Timer1"));
+    m_countdownTimer->setObjectName(QLatin1String(kCountdownTimer));
     m_countdownTimer->setInterval(kTickMs);
     connect(m_countdownTimer, &QTimer::timeout, this, &ClosingNotice::onCountdownTick);
 

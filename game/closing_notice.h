@@ -18,6 +18,13 @@ class ClosingNotice : public QWidget {
   public:
     explicit ClosingNotice(ApplicationServices& services);
 
+    // The controls' object names, those of the old layout, by what each is for.
+    static constexpr const char* kBanner = "Image1";
+    static constexpr const char* kClosesText = "Label1";
+    static constexpr const char* kCountdownLabel = "Label2";
+    static constexpr const char* kCloseButton = "GraphicButton1";
+    static constexpr const char* kCountdownTimer = "Timer1";
+
   private:
     void onCountdownTick();
     void onCloseClicked();

@@ -42,17 +42,17 @@ constexpr QColor kBrowserPanelColour(128, 0, 128);
 
 const std::initializer_list<ButtonPlace<GameWindow>>& GameWindow::buttons() {
     static const std::initializer_list<ButtonPlace<GameWindow>> table = {
-        {"GraphicButton1", nullptr, pictures::kGameExit, QRect(358, 2, 57, 24),
+        {kExitButton, nullptr, pictures::kGameExit, QRect(358, 2, 57, 24),
          &GameWindow::onExitClicked},
-        {"GraphicButton2", nullptr, pictures::kGameSizeToggle, QRect(329, 2, 29, 24),
+        {kSizeToggleButton, nullptr, pictures::kGameSizeToggle, QRect(329, 2, 29, 24),
          &GameWindow::onSizeToggleClicked},
-        {"GraphicButton3", nullptr, pictures::kGameMinimise, QRect(300, 2, 29, 24),
+        {kMinimiseButton, nullptr, pictures::kGameMinimise, QRect(300, 2, 29, 24),
          &GameWindow::onMinimiseClicked},
-        {"GraphicButton4", nullptr, pictures::kGameHide, QRect(170, 18, 81, 24),
+        {kHideButton, nullptr, pictures::kGameHide, QRect(170, 18, 81, 24),
          &GameWindow::onHideClicked},
-        {"GraphicButton5", nullptr, pictures::kGameRefresh, QRect(85, 18, 81, 24),
+        {kRefreshButton, nullptr, pictures::kGameRefresh, QRect(85, 18, 81, 24),
          &GameWindow::onRefreshClicked},
-        {"GraphicButton6", nullptr, pictures::kGameSwitchServer, QRect(0, 18, 81, 24),
+        {kSwitchServerButton, nullptr, pictures::kGameSwitchServer, QRect(0, 18, 81, 24),
          &GameWindow::onSwitchServerClicked},
     };
     return table;
@@ -132,14 +132,15 @@ void GameWindow::createTitleStrip() {
     using namespace quorvane::widgets;
     // The strip, its background and the button area follow the window's
     // width (alignPanels); the rest keep their places.
-    m_titleStrip = makePanel(this, "Panel1", QRect(), Qt::black);
-    m_stripBackground = makeImage(m_titleStrip, {"Image1", pictures::kGameStrip, QRect()}, true);
+    m_titleStrip = makePanel(this, kTitleStrip, QRect(), Qt::black);
+    m_stripBackground =
+        makeImage(m_titleStrip, {kStripBackground, pictures::kGameStrip, QRect()}, true);
     m_titleLabel =
-        makeLabel(m_titleStrip, "Label1", kBlankTitle, kTitlePlace,
+        makeLabel(m_titleStrip, kTitleLabel, kBlankTitle, kTitlePlace,
                   makeFont({"Microsoft YaHei UI Light", "Noto Sans CJK SC"}, 17, true), kTitleGrey);
     makeImage(m_titleStrip, kStripFigure);
     makeImage(m_titleStrip, kStripLettering);
-    m_buttonArea = makePanel(m_titleStrip, "Panel3", QRect(), Qt::black);
+    m_buttonArea = makePanel(m_titleStrip, kButtonArea, QRect(), Qt::black);
     m_buttonAreaBackground = makeImage(m_buttonArea, {"Image2", pictures::kGameStripRight,
                                                       QRect(0, 0, kButtonAreaWidth, kStripHeight)});
     makeButtons(this, m_buttonArea, buttons());
@@ -152,10 +153,11 @@ void GameWindow::createTitleStrip() {
 }
 
 void GameWindow::createBrowser(BrowserEngineFactory engineFactory) {
-    m_browserPanel = quorvane::widgets::makePanel(this, "Panel2", QRect(), kBrowserPanelColour);
+    m_browserPanel =
+        quorvane::widgets::makePanel(this, kBrowserPanel, QRect(), kBrowserPanelColour);
     m_browser =
         new BrowserView(m_browserPanel, engineFactory ? engineFactory(m_browserPanel) : nullptr);
-    m_browser->setObjectName(QStringLiteral("WebBrowser1"));
+    m_browser->setObjectName(QLatin1String(kBrowser));
     m_browser->setPageRole(PageRole::Game);
     connect(m_browser, &BrowserView::documentCompleted, this, &GameWindow::onDocumentCompleted);
     connect(m_browser, &BrowserView::topRequestStarted, this, &GameWindow::pageRequested);
@@ -167,7 +169,7 @@ void GameWindow::createBrowser(BrowserEngineFactory engineFactory) {
 
 void GameWindow::createTray() {
     m_trayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
-    m_trayIcon->setObjectName(QStringLiteral("TrayIcon1"));
+    m_trayIcon->setObjectName(QLatin1String(kTrayIcon));
     m_trayIcon->setToolTip(QApplication::applicationName());
     connect(m_trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -188,7 +190,7 @@ void GameWindow::createCommandServer() {
     m_commandServer = std::make_unique<quorvane::command::CommandServer>(
         quorvane::command::ServerKind::kGame, m_commandPort, *m_commandActions);
     m_exitTimer = new QTimer(this);
-    m_exitTimer->setObjectName(QStringLiteral("Timer1"));
+    m_exitTimer->setObjectName(QLatin1String(kExitTimer));
     m_exitTimer->setInterval(kExitTickMs);
     connect(m_exitTimer, &QTimer::timeout, this, &GameWindow::onExitTimer);
 }

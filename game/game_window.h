@@ -34,6 +34,22 @@ class GameWindow : public QWidget, private GameKeyFilterHost {
                         BrowserEngineFactory engineFactory = nullptr);
     ~GameWindow() override;
 
+    // The controls' object names, those of the old layout, by what each is for.
+    static constexpr const char* kExitButton = "GraphicButton1";
+    static constexpr const char* kSizeToggleButton = "GraphicButton2";
+    static constexpr const char* kMinimiseButton = "GraphicButton3";
+    static constexpr const char* kHideButton = "GraphicButton4";
+    static constexpr const char* kRefreshButton = "GraphicButton5";
+    static constexpr const char* kSwitchServerButton = "GraphicButton6";
+    static constexpr const char* kTitleStrip = "Panel1";
+    static constexpr const char* kBrowserPanel = "Panel2";
+    static constexpr const char* kButtonArea = "Panel3";
+    static constexpr const char* kStripBackground = "Image1";
+    static constexpr const char* kTitleLabel = "Label1";
+    static constexpr const char* kBrowser = "WebBrowser1";
+    static constexpr const char* kTrayIcon = "TrayIcon1";
+    static constexpr const char* kExitTimer = "Timer1";
+
     // The hosts the client was built for, which together with the game
     // address make up the game's own site.
     void setDeploymentHosts(const QStringList& hosts) { m_deploymentHosts = hosts; }

@@ -36,27 +36,27 @@ const PicturePlace kAdvisory{"Image2", pictures::kLauncherAdvisory, QRect(600, 5
 constexpr QPoint kVersionPlace(1014, 602);
 
 // The debug launcher's address box starts with a sample hand-off address.
-constexpr QRect kAddressBox(128, 587, 329, 21);
-constexpr QRect kGoButton(471, 585, 75, 25);
+constexpr QRect kAddressBoxPlace(128, 587, 329, 21);
+constexpr QRect kGoButtonPlace(471, 585, 75, 25);
 
 }  // namespace
 
 // Each button sits in a panel of its own, as the old layout had it.
 const std::initializer_list<ButtonPlace<LauncherWindow>>& LauncherWindow::buttons() {
     static const std::initializer_list<ButtonPlace<LauncherWindow>> table = {
-        {"GraphicButton0", "Panel1", pictures::kLauncherLinkOfficialSite, QRect(490, 204, 128, 35),
+        {kOfficialSiteLink, "Panel1", pictures::kLauncherLinkOfficialSite, QRect(490, 204, 128, 35),
          &LauncherWindow::onOfficialSiteClicked},
-        {"GraphicButton2", "Panel2", pictures::kLauncherLinkTopUp, QRect(620, 204, 128, 35),
+        {kTopUpLink, "Panel2", pictures::kLauncherLinkTopUp, QRect(620, 204, 128, 35),
          &LauncherWindow::onTopUpClicked},
-        {"GraphicButton3", "Panel3", pictures::kLauncherLinkService, QRect(750, 204, 128, 35),
+        {kServiceLink, "Panel3", pictures::kLauncherLinkService, QRect(750, 204, 128, 35),
          &LauncherWindow::onServiceClicked},
-        {"GraphicButton4", "Panel4", pictures::kLauncherLinkGameCentre, QRect(880, 204, 128, 35),
+        {kGameCentreLink, "Panel4", pictures::kLauncherLinkGameCentre, QRect(880, 204, 128, 35),
          &LauncherWindow::onGameCentreClicked},
-        {"GraphicButton5", "Panel5", pictures::kLauncherClose, QRect(1064, 143, 31, 33),
+        {kCloseButton, "Panel5", pictures::kLauncherClose, QRect(1064, 143, 31, 33),
          &LauncherWindow::onCloseClicked},
-        {"GraphicButton1", "Panel7", pictures::kLauncherMinimise, QRect(1020, 143, 31, 33),
+        {kMinimiseButton, "Panel7", pictures::kLauncherMinimise, QRect(1020, 143, 31, 33),
          &LauncherWindow::onMinimiseClicked},
-        {"GraphicButton6", "Panel8", pictures::kLauncherClearCache, QRect(1002, 570, 88, 21),
+        {kClearCacheButton, "Panel8", pictures::kLauncherClearCache, QRect(1002, 570, 88, 21),
          &LauncherWindow::onClearCacheClicked},
     };
     return table;
@@ -141,14 +141,14 @@ void LauncherWindow::createPictures() {
 
 void LauncherWindow::createDebugControls() {
     m_addressBox = new QLineEdit(this);
-    m_addressBox->setObjectName(QStringLiteral("Edit1"));
-    m_addressBox->setGeometry(kAddressBox);
+    m_addressBox->setObjectName(QLatin1String(kAddressBox));
+    m_addressBox->setGeometry(kAddressBoxPlace);
     m_addressBox->setText(
         QStringLiteral("client://loadgame|http://%1/game.html?server=1&name=%E9%9D%92%E9%BE%99")
             .arg(QString::fromLatin1(deployment::kPortalHost)));
     m_goButton = new QPushButton(QStringLiteral("GO"), this);
-    m_goButton->setObjectName(QStringLiteral("Button1"));
-    m_goButton->setGeometry(kGoButton);
+    m_goButton->setObjectName(QLatin1String(kGoButton));
+    m_goButton->setGeometry(kGoButtonPlace);
     connect(m_goButton, &QPushButton::clicked, this, &LauncherWindow::onGoClicked);
     setTabOrder(m_addressBox, m_goButton);
 }
@@ -160,7 +160,7 @@ void LauncherWindow::createButtons() {
 void LauncherWindow::createBrowser(BrowserEngineFactory engineFactory) {
     QWidget* panel = quorvane::widgets::makePanel(this, "Panel6", kBrowserArea);
     m_browser = new BrowserView(panel, engineFactory ? engineFactory(panel) : nullptr);
-    m_browser->setObjectName(QStringLiteral("WebBrowser1"));
+    m_browser->setObjectName(QLatin1String(kBrowser));
     m_browser->setGeometry(panel->rect());
     m_browser->setBackgroundColor(kLoadingColour);
     m_browser->setPageRole(PageRole::Launcher);
@@ -184,7 +184,7 @@ void LauncherWindow::createCommandServer() {
     m_commandServer = std::make_unique<quorvane::command::CommandServer>(
         quorvane::command::ServerKind::kLauncher, m_commandPort, *m_commandActions);
     m_serverTimer = new QTimer(this);
-    m_serverTimer->setObjectName(QStringLiteral("Timer1"));
+    m_serverTimer->setObjectName(QLatin1String(kServerTimer));
     m_serverTimer->setInterval(kCommandServerLifeMs);
     connect(m_serverTimer, &QTimer::timeout, this, &LauncherWindow::onServerTimeout);
     m_serverTimer->start();

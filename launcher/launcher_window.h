@@ -41,6 +41,19 @@ class LauncherWindow : public QWidget {
                    std::int32_t platformId = deployment::kBuiltPlatformId);
     ~LauncherWindow() override;
 
+    // The controls' object names, those of the old layout, by what each is for.
+    static constexpr const char* kOfficialSiteLink = "GraphicButton0";
+    static constexpr const char* kMinimiseButton = "GraphicButton1";
+    static constexpr const char* kTopUpLink = "GraphicButton2";
+    static constexpr const char* kServiceLink = "GraphicButton3";
+    static constexpr const char* kGameCentreLink = "GraphicButton4";
+    static constexpr const char* kCloseButton = "GraphicButton5";
+    static constexpr const char* kClearCacheButton = "GraphicButton6";
+    static constexpr const char* kAddressBox = "Edit1";
+    static constexpr const char* kGoButton = "Button1";
+    static constexpr const char* kBrowser = "WebBrowser1";
+    static constexpr const char* kServerTimer = "Timer1";
+
     // The hosts of the game's site the client is built for.
     static QStringList deploymentHosts();
 

@@ -25,11 +25,13 @@
 
 namespace {
 
+// Each case starts and ends on the server list; only the launcher's command
+// server, which closes for good at the first game, ties one to the order.
 class MainRoadTest : public RealWindowsFixture {
   protected:
-    static BrowserView* LauncherPage() { return Control<BrowserView>(launcher, "WebBrowser1"); }
-    static BrowserView* GamePage() { return Control<BrowserView>(game, "WebBrowser1"); }
-    static QString GameTitle() { return Control<QLabel>(game, "Label1")->text(); }
+    static BrowserView* LauncherPage() { return Control(launcher, kLauncherPage); }
+    static BrowserView* GamePage() { return Control(game, kGamePage); }
+    static QString GameTitle() { return Control(game, kGameTitle)->text(); }
     // The server list shows and has finished loading since `layouts` of its
     // loads were counted.
     static bool OnServerList(int layouts) {
@@ -37,7 +39,7 @@ class MainRoadTest : public RealWindowsFixture {
                site->Count(QStringLiteral("GET /log/layout\\?page=serverlist")) > layouts;
     }
     static void BackToTheServerList() {
-        QTest::mouseClick(Control(game, "GraphicButton6"), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(Control(game, kSwitchServerButton), Qt::LeftButton, {}, QPoint(3, 3));
     }
 };
 
@@ -52,10 +54,12 @@ TEST_F(MainRoadTest, StartPageIsRequestedThroughTheRedirectAfterTheStyledBlankPa
     ASSERT_TRUE(match.hasMatch()) << site->Log().toStdString();
     EXPECT_LE(match.captured(1).toInt(), 32767);
     EXPECT_TRUE(game->isHidden());
-    EXPECT_TRUE(Control<QLineEdit>(launcher, "Edit1")->text().contains("/serverlist.html"));
+    EXPECT_TRUE(Control(launcher, kAddressBox)->text().contains("/serverlist.html"));
 }
 
 TEST_F(MainRoadTest, JumptoFromThePageSendsTheLauncherIntoTheGame) {
+    if (site->Count(QStringLiteral("GET /game.html")) > 0)
+        GTEST_SKIP() << "a game ran before: the launcher's command server has closed for good";
     const int layouts = site->Count(QStringLiteral("GET /log/layout\\?page=serverlist"));
     ASSERT_TRUE(WaitFor([] { return OnServerList(0); }, 20000));
     const QString gameUrl =
@@ -112,7 +116,7 @@ TEST_F(MainRoadTest, EveryWayOfEnteringHandsTheExactAddressToTheGameWindow) {
         EXPECT_TRUE(game->isVisible());
         EXPECT_EQ(GamePage()->location(), entry.gameUrl);
         EXPECT_EQ(game->isMaximised(), entry.maximised);
-        EXPECT_TRUE(Control<QSystemTrayIcon>(game, "TrayIcon1")->isVisible() ||
+        EXPECT_TRUE(Control(game, kTrayIcon)->isVisible() ||
                     !QSystemTrayIcon::isSystemTrayAvailable());
 
         const int requestsBefore = site->Log().count("GET /hot_update/url_redirect/jump1401.html");

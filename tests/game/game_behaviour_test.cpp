@@ -28,8 +28,9 @@ class GameBehaviourTest : public WindowsFixture {
         gameEngine->calls.clear();
     }
     QWidget* Page() { return gameEngine->view(); }
-    QSystemTrayIcon* TrayIcon() { return Control<QSystemTrayIcon>(game, "TrayIcon1"); }
-    void Click(QObject* window, const char* button) {
+    QSystemTrayIcon* TrayIcon() { return Control(game, kTrayIcon); }
+    template <class Window>
+    void Click(const Window* window, Role<Window, SkinnedButton> button) {
         QTest::mouseClick(Control(window, button), Qt::LeftButton, {}, QPoint(3, 3));
     }
     // The balloons the game window showed: title, text and icon kind each.
@@ -41,7 +42,7 @@ TEST_F(GameBehaviourTest, ServerStartsWithTheGameAndKeepsItsPortAcrossReturns) {
     OpenTheGame();
     const uint16_t port = game->commandPort();
     EXPECT_GE(port, 10803);
-    Click(game, "GraphicButton6");
+    Click(game, kSwitchServerButton);
     EXPECT_EQ(game->commandPort(), port) << "the server runs on while the launcher shows";
     OpenTheGame("http://g/other.html");
     EXPECT_EQ(game->commandPort(), port);
@@ -78,7 +79,7 @@ TEST_F(GameBehaviourTest, ShowTipShowsItsBalloonAndTheIconKindStays) {
 
 TEST_F(GameBehaviourTest, HideAndRestoreFollowTheWindowState) {
     OpenTheGame();
-    Click(game, "GraphicButton4");
+    Click(game, kHideButton);
     EXPECT_TRUE(game->isHidden());
     EXPECT_TRUE(TrayIcon()->isVisible());
     EXPECT_EQ(balloons.count(), 1);
@@ -87,7 +88,7 @@ TEST_F(GameBehaviourTest, HideAndRestoreFollowTheWindowState) {
     EXPECT_TRUE(game->isVisible());
     EXPECT_FALSE(game->windowState() & Qt::WindowMaximized) << "a normal window stays normal";
 
-    Click(game, "GraphicButton3");
+    Click(game, kMinimiseButton);
     EXPECT_TRUE(game->windowState() & Qt::WindowMinimized);
     EXPECT_FALSE(game->isMaximised()) << "minimising leaves the size mode alone";
     emit TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
@@ -110,14 +111,14 @@ TEST_F(GameBehaviourTest, WithoutATrayTheTaskbarStandsInForIt) {
     EXPECT_FALSE(game->windowState() & Qt::WindowMinimized);
     EXPECT_EQ(balloons.count(), 0) << "no message on the way back";
 
-    Click(game, "GraphicButton4");
+    Click(game, kHideButton);
     EXPECT_TRUE(game->isVisible());
     EXPECT_TRUE(game->windowState() & Qt::WindowMinimized);
 
     // A tray that has come since takes the window as before.
     services.trayAvailable = true;
     game->setWindowState(Qt::WindowNoState);
-    Click(game, "GraphicButton4");
+    Click(game, kHideButton);
     EXPECT_TRUE(game->isHidden());
 }
 
@@ -152,14 +153,15 @@ TEST_F(GameBehaviourTest, KeysThroughTheRealEventPath) {
 
     QTest::keyClick(Page(), Qt::Key_F9);
     EXPECT_TRUE(game->isHidden());
-    QTest::keyClick(Control(launcher, "Edit1"), Qt::Key_F9);  // the filter sees every window's keys
+    QTest::keyClick(Control(launcher, kAddressBox),
+                    Qt::Key_F9);  // the filter sees every window's keys
     EXPECT_TRUE(game->isVisible());
 }
 
 TEST_F(GameBehaviourTest, TitleStripDragsOnlyInNormalModeAndDoubleClickToggles) {
     OpenTheGame();
     const QPoint before = game->pos();
-    QWidget* stripBackground = Control(game, "Image1");
+    QWidget* stripBackground = Control(game, kStripBackground);
     const QPoint onStrip = stripBackground->mapTo(game, QPoint(200, 20));
     QTest::mousePress(game->windowHandle(), Qt::RightButton, {}, onStrip);
     QTest::mouseRelease(game->windowHandle(), Qt::RightButton, {}, onStrip);
@@ -177,7 +179,7 @@ TEST_F(GameBehaviourTest, TitleStripDragsOnlyInNormalModeAndDoubleClickToggles) 
     QTest::mouseMove(game->windowHandle(), onStrip + QPoint(30, 10));
     QTest::mouseRelease(game->windowHandle(), Qt::LeftButton, {}, onStrip + QPoint(30, 10));
     EXPECT_EQ(game->pos(), maximisedAt) << "no drag while maximised";
-    Click(game, "GraphicButton2");
+    Click(game, kSizeToggleButton);
     EXPECT_FALSE(game->isMaximised());
 }
 
@@ -188,7 +190,7 @@ TEST_F(GameBehaviourTest, ExitAnsweredNoChangesNothing) {
         asked = text + "|" + caption + "|" + (owner == game ? "owned" : "unowned");
         return false;
     };
-    Click(game, "GraphicButton1");
+    Click(game, kExitButton);
     EXPECT_EQ(asked, QStringLiteral("亲，确定要退出游戏吗？|呜呜呜。。。|owned"));
     EXPECT_TRUE(game->isVisible());
     EXPECT_TRUE(TrayIcon()->isVisible());
@@ -214,7 +216,7 @@ TEST(GameExitTest, YesEndsTheProcessWithZeroAndTheGamePortFree) {
             services.exit = [&](int code) {
                 std::exit(PortIsFree(port) && !game.isVisible() ? code : 3);
             };
-            QTest::mouseClick(Control(&game, "GraphicButton1"), Qt::LeftButton, {}, QPoint(3, 3));
+            QTest::mouseClick(Control(&game, kExitButton), Qt::LeftButton, {}, QPoint(3, 3));
             std::exit(4);  // the exit never returns
         },
         ::testing::ExitedWithCode(0), "");
@@ -229,14 +231,14 @@ TEST_F(GameBehaviourTest, ClosingNoticeCountsDownAndEnds) {
         ++exits;
         exitCode = code;
     };
-    auto* exitTimer = Control<QTimer>(game, "Timer1");
+    auto* exitTimer = Control(game, kExitTimer);
     ASSERT_TRUE(QMetaObject::invokeMethod(exitTimer, "timeout"));
     EXPECT_TRUE(notice->isHidden());
     ASSERT_TRUE(QMetaObject::invokeMethod(exitTimer, "timeout"));
     EXPECT_TRUE(notice->isVisible()) << "the second half-second shows the notice";
 
-    auto* countdown = Control<QTimer>(notice, "Timer1");
-    auto* number = Control<QLabel>(notice, "Label2");
+    auto* countdown = Control(notice, kNoticeTimer);
+    auto* number = Control(notice, kNoticeCountdown);
     QStringList shown;
     for (int tick = 1; tick <= 7; ++tick) {
         ASSERT_TRUE(QMetaObject::invokeMethod(countdown, "timeout"));
@@ -248,7 +250,7 @@ TEST_F(GameBehaviourTest, ClosingNoticeCountsDownAndEnds) {
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(exitCode, 0);
 
-    Click(notice, "GraphicButton1");
+    Click(notice, kNoticeCloseButton);
     EXPECT_EQ(exits, 2);
 }
 

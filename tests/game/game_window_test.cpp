@@ -13,14 +13,14 @@ namespace {
 
 class GameWindowTest : public WindowsFixture {
   protected:
-    QWidget* Browser() { return Control(game, "WebBrowser1"); }
-    QLabel* Title() { return Control<QLabel>(game, "Label1"); }
-    QSystemTrayIcon* TrayIcon() { return Control<QSystemTrayIcon>(game, "TrayIcon1"); }
+    QWidget* Browser() { return Control(game, kGamePage); }
+    QLabel* Title() { return Control(game, kGameTitle); }
+    QSystemTrayIcon* TrayIcon() { return Control(game, kTrayIcon); }
     void ExpectBrowserFitted() {
         EXPECT_EQ(Browser()->pos(), QPoint(-2, -2));
-        EXPECT_EQ(Browser()->size(), Control(game, "Panel2")->size() + QSize(6, 6));
+        EXPECT_EQ(Browser()->size(), Control(game, kGamePagePanel)->size() + QSize(6, 6));
     }
-    void Click(const char* button) {
+    void Click(Role<GameWindow, SkinnedButton> button) {
         QTest::mouseClick(Control(game, button), Qt::LeftButton, {}, QPoint(3, 3));
     }
 };
@@ -43,12 +43,12 @@ TEST_F(GameWindowTest, TheSizeToggleRecentresAndRefitsTheBrowser) {
     ExpectBrowserFitted();
 
     game->move(30, 20);  // dragged away
-    Click("GraphicButton2");
+    Click(kSizeToggleButton);
     EXPECT_TRUE(game->isMaximised());
     EXPECT_EQ(game->geometry(), workArea);
     ExpectBrowserFitted();
 
-    Click("GraphicButton2");
+    Click(kSizeToggleButton);
     EXPECT_FALSE(game->isMaximised());
     EXPECT_EQ(game->geometry(), normal);
 }
@@ -57,19 +57,19 @@ TEST_F(GameWindowTest, ResizingKeepsStripFrameAndBrowserFit) {
     game->show();
     for (QSize size : {QSize(800, 500), QSize(1500, 900), QSize(430, 120)}) {
         game->resize(size);
-        QWidget* strip = Control(game, "Panel1");
-        QWidget* buttonArea = Control(game, "Panel3");
+        QWidget* strip = Control(game, kTitleStrip);
+        QWidget* buttonArea = Control(game, kButtonArea);
         EXPECT_EQ(strip->geometry(), QRect(2, 2, size.width() - 4, 45));
         EXPECT_EQ(buttonArea->geometry().right(), strip->width() - 1);
-        EXPECT_EQ(Control(game, "Panel2")->geometry(),
+        EXPECT_EQ(Control(game, kGamePagePanel)->geometry(),
                   QRect(2, 47, size.width() - 4, size.height() - 49));
         ExpectBrowserFitted();
         // The exit button stays 422 - 358 px in from the strip's right end;
         // the title and the left pictures stay where they were.
-        EXPECT_EQ(Control(game, "GraphicButton1")->mapTo(game, QPoint(0, 0)),
+        EXPECT_EQ(Control(game, kExitButton)->mapTo(game, QPoint(0, 0)),
                   QPoint(size.width() - 2 - 422 + 358, 2 + 2));
         EXPECT_EQ(Title()->pos(), QPoint(383, 9));
-        EXPECT_EQ(Control(game, "Image1")->width(), buttonArea->x());
+        EXPECT_EQ(Control(game, kStripBackground)->width(), buttonArea->x());
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(GameWindowTest, F5SkipsBlankPagesButTheRefreshButtonDoesNot) {
         QTest::keyClick(gameEngine->view(), Qt::Key_F5);
         EXPECT_EQ(gameEngine->calls.contains("Refresh"), refreshes) << location.toStdString();
         gameEngine->calls.clear();
-        Click("GraphicButton5");
+        Click(kRefreshButton);
         EXPECT_EQ(gameEngine->calls, QStringList{"Refresh"});
     }
 }
@@ -149,7 +149,7 @@ TEST_F(GameWindowTest, ReturnToTheLauncherBlanksHidesAndReloadsTheStartPage) {
     launcherEngine->navigations.clear();
     gameEngine->navigations.clear();
 
-    Click("GraphicButton6");
+    Click(kSwitchServerButton);
 
     EXPECT_EQ(gameEngine->navigations, QStringList{"about:blank"});
     EXPECT_TRUE(game->isHidden());
@@ -169,12 +169,12 @@ TEST_F(GameWindowTest, ReturnToTheLauncherBlanksHidesAndReloadsTheStartPage) {
 TEST_F(GameWindowTest, ClosingNoticeIsBuiltHiddenWithItsKeyedBackground) {
     EXPECT_TRUE(notice->isHidden());
     EXPECT_TRUE(notice->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(Control<QLabel>(notice, "Label1")->text(), QStringLiteral("秒之后自动关闭。"));
-    EXPECT_EQ(Control<QLabel>(notice, "Label2")->text(), "5");
-    EXPECT_FALSE(Control<QTimer>(notice, "Timer1")->isActive());
+    EXPECT_EQ(Control(notice, kNoticeText)->text(), QStringLiteral("秒之后自动关闭。"));
+    EXPECT_EQ(Control(notice, kNoticeCountdown)->text(), "5");
+    EXPECT_FALSE(Control(notice, kNoticeTimer)->isActive());
     const QRegion shape = notice->findChild<quorvane::widgets::ColourKeyShape*>()->visibleRegion();
     EXPECT_FALSE(shape.contains(QPoint(2, 130))) << "blue background is keyed";
-    EXPECT_TRUE(shape.contains(Control(notice, "Image1")->geometry().center()))
+    EXPECT_TRUE(shape.contains(Control(notice, kNoticeBanner)->geometry().center()))
         << "the banner shows";
     EXPECT_TRUE(shape.contains(QPoint(37, 37))) << "the close button shows";
 }

@@ -74,13 +74,13 @@ TEST_F(LauncherCommandsTest, ServerRunsFromCreationUntilTheHandOffAndNeverReturn
     EXPECT_TRUE(PortIsFree(port));
     EXPECT_NE(game->commandPort(), 0);
 
-    Click(Control(game, "GraphicButton6"));
+    Click(Control(game, kSwitchServerButton));
     EXPECT_TRUE(launcher->isVisible());
     EXPECT_EQ(launcher->commandPort(), 0) << "a return must not restart it";
 }
 
 TEST_F(LauncherCommandsTest, AMinuteAfterTheStartTheServerStops) {
-    auto* timer = Control<QTimer>(launcher, "Timer1");
+    auto* timer = Control(launcher, kLauncherServerTimer);
     ASSERT_TRUE(timer->isActive());
     ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
     EXPECT_EQ(launcher->commandPort(), 0);
@@ -118,9 +118,8 @@ TEST_F(LauncherCommandsTest, LinkButtonsTakeTheDrawsAfterTheStartPages) {
 
     Browser browser;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
-    for (const char* name :
-         {"GraphicButton0", "GraphicButton2", "GraphicButton3", "GraphicButton4"})
-        Click(Control(launcher, name));
+    for (const auto role : {kOfficialSiteLink, kTopUpLink, kServiceLink, kGameCentreLink})
+        Click(Control(launcher, role));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     const QString jump = "http://" + QString::fromLatin1(deployment::kLinkHost) +
                          "/publish/hot_update/url_redirect/jump1401.html?type=%1&ver=%2";
@@ -141,7 +140,7 @@ TEST_F(LauncherCommandsTest, ClearCacheAsksFirstAndWalksTheCacheOnlyOnYes) {
             asked = t + "|" + c;
             return answer;
         };
-        Click(Control(launcher, "GraphicButton6"));
+        Click(Control(launcher, kClearCacheButton));
         EXPECT_EQ(asked, QStringLiteral("确定要清除浏览器缓存？|确认"));
         EXPECT_EQ(walked->walks, answer ? 1 : 0);
         if (answer) {
@@ -154,7 +153,7 @@ TEST_F(LauncherCommandsTest, ClearCacheAsksFirstAndWalksTheCacheOnlyOnYes) {
 
 TEST_F(LauncherCommandsTest, FilterSwallowsControlNAndRightClicksInTheBrowserOnly) {
     launcher->show();
-    auto* addressBox = Control<QLineEdit>(launcher, "Edit1");
+    auto* addressBox = Control(launcher, kAddressBox);
     addressBox->show();  // as in the debug launcher, to type into
     addressBox->clear();
     addressBox->setFocus();
@@ -208,10 +207,12 @@ TEST(LauncherCloseTest, CloseStopsTheServerFreesItsPortAndEndsWithZero) {
             });
             launcher.show();
             const uint16_t port = launcher.commandPort();
-            QTimer::singleShot(0, &launcher, [&] { Click(Control(&launcher, "GraphicButton5")); });
+            QTimer::singleShot(0, &launcher,
+                               [&] { Click(Control(&launcher, kLauncherCloseButton)); });
             const int code = QApplication::exec();
-            std::exit(PortIsFree(port) && !Control<QTimer>(&launcher, "Timer1")->isActive() ? code
-                                                                                            : 3);
+            std::exit(PortIsFree(port) && !Control(&launcher, kLauncherServerTimer)->isActive()
+                          ? code
+                          : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -12,7 +12,7 @@ namespace {
 
 class LauncherTest : public WindowsFixture {
   protected:
-    QLineEdit* AddressBox() { return Control<QLineEdit>(launcher, "Edit1"); }
+    QLineEdit* AddressBox() { return Control(launcher, kAddressBox); }
 };
 
 const QRegularExpression kStartPage(
@@ -27,8 +27,8 @@ TEST_F(LauncherTest, CreationBlanksHidesDebugControlsAndRequestsTheStartPage) {
     const int ver = match.captured(1).toInt();
     EXPECT_GE(ver, 0);
     EXPECT_LE(ver, 32767);
-    EXPECT_TRUE(Control(launcher, "Edit1")->isHidden());
-    EXPECT_TRUE(Control(launcher, "Button1")->isHidden());
+    EXPECT_TRUE(Control(launcher, kAddressBox)->isHidden());
+    EXPECT_TRUE(Control(launcher, kGoButton)->isHidden());
     EXPECT_EQ(AddressBox()->text(), QStringLiteral("TCPServer Start："));
     EXPECT_NE(launcher->commandPort(), 0);
 }
@@ -127,14 +127,14 @@ TEST_F(LauncherTest, DebugModeShowsTheAddressBoxAndGoNavigatesToItsText) {
     FakeBrowserEngine* engine = nullptr;
     LauncherWindow debug(services, Factory(&engine), 0);
     EXPECT_EQ(engine->navigations, (QStringList{"about:blank", "about:blank"})) << "no start page";
-    EXPECT_FALSE(Control(&debug, "Edit1")->isHidden());
-    EXPECT_FALSE(Control(&debug, "Button1")->isHidden());
+    EXPECT_FALSE(Control(&debug, kAddressBox)->isHidden());
+    EXPECT_FALSE(Control(&debug, kGoButton)->isHidden());
     engine->navigations.clear();
     debug.loadStartPage();
     EXPECT_EQ(engine->navigations, QStringList{"about:blank"});
 
-    Control<QLineEdit>(&debug, "Edit1")->setText(" client://loadgame|http://g/ ");
-    Control<QPushButton>(&debug, "Button1")->click();
+    Control(&debug, kAddressBox)->setText(" client://loadgame|http://g/ ");
+    Control(&debug, kGoButton)->click();
     EXPECT_EQ(engine->navigations.last(), " client://loadgame|http://g/ ");
 }
 
@@ -165,17 +165,16 @@ using LauncherLayoutTest = WindowsFixture;
 
 TEST_F(LauncherLayoutTest, TheBrowserCoversTheFourLinkButtons) {
     launcher->show();
-    QWidget* browser = Control(launcher, "WebBrowser1");
-    for (const char* name :
-         {"GraphicButton0", "GraphicButton2", "GraphicButton3", "GraphicButton4"}) {
-        QWidget* link = Control(launcher, name);
+    QWidget* browser = Control(launcher, kLauncherPage);
+    for (const auto role : {kOfficialSiteLink, kTopUpLink, kServiceLink, kGameCentreLink}) {
+        QWidget* link = Control(launcher, role);
         const QPoint centre = link->mapTo(launcher, link->rect().center());
         QWidget* top = launcher->childAt(centre);
         ASSERT_NE(top, nullptr);
-        EXPECT_TRUE(browser == top || browser->isAncestorOf(top)) << name;
+        EXPECT_TRUE(browser == top || browser->isAncestorOf(top)) << role.objectName;
     }
     // The close button, outside the browser's panel, is on top where it sits.
-    QWidget* closeButton = Control(launcher, "GraphicButton5");
+    QWidget* closeButton = Control(launcher, kLauncherCloseButton);
     EXPECT_EQ(launcher->childAt(closeButton->mapTo(launcher, QPoint(15, 16))), closeButton);
 }
 

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -39,26 +40,41 @@ QRgb DesktopBackground() {
     return QColor(qEnvironmentVariable("QUORVANE_DESKTOP_BACKGROUND")).rgb();
 }
 
+// One client for each suite, on a desktop of its own; only the no-tray suite
+// has more than one case, and each of its cases finds the game it needs
+// through InTheGame, so any of them can run alone.
 class DesktopFixture : public RealWindowsFixture {
   protected:
+    // The server list has drawn itself, ready for clicks.
     static void WaitForTheServerList() {
-        ASSERT_TRUE(
-            WaitFor([] { return site->Count(QStringLiteral("GET /log/layout")) > 0; }, 30000))
+        ASSERT_TRUE(WaitFor([] { return ListsDrawn(*site) > 0; }, 30000))
             << "the server list never finished loading";
-    }
-    // Clicks one of the server list's entries where the page says it is.
-    static void EnterServer(const QString& entry) {
-        const QString log = site->Log();
-        const auto match = QRegularExpression(entry + QStringLiteral("=(\\d+),(\\d+)"))
-                               .match(log, log.lastIndexOf(QStringLiteral("GET /log/layout")));
-        ASSERT_TRUE(match.hasMatch()) << entry.toStdString();
-        Play(300);
-        ClickAt(Control<BrowserView>(launcher, "WebBrowser1")
-                    ->mapToGlobal(QPoint(match.captured(1).toInt(), match.captured(2).toInt())));
     }
     static bool GameRunning(const QString& server) {
         return game->isVisible() &&
+               Control(game, kGamePage)
+                   ->location()
+                   .startsWith("http://" + kHost + "/game.html?server=" + server) &&
                site->Count(QStringLiteral("GET /log/load\\?page=game&server=") + server) > 0;
+    }
+    // The player is in the game of server 1: the one running or on its way,
+    // or one entered from the server list, left to first if another page
+    // shows.
+    static void InTheGame() {
+        ASSERT_TRUE(WaitFor([] { return launcher->isVisible() != game->isVisible(); }, 20000))
+            << "neither the server list nor a game shows";
+        const bool elsewhere =
+            game->isVisible() && !Control(game, kGamePage)
+                                      ->location()
+                                      .startsWith("http://" + kHost + "/game.html?server=1");
+        if (launcher->isVisible() || elsewhere) {
+            const int lists = ListsDrawn(*site);
+            if (elsewhere) ClickOn(Control(game, kSwitchServerButton));
+            EnterServer(*site, launcher, QStringLiteral("enter-script"), elsewhere ? lists : 0);
+        }
+        ASSERT_TRUE(WaitFor([] { return GameRunning(QStringLiteral("1")); }, 20000))
+            << "the game shows " << Control(game, kGamePage)->location().toStdString() << "\n"
+            << site->Log().toStdString();
     }
     static QString WindowState(QWidget* window) {
         return Shell(
@@ -114,21 +130,20 @@ TEST_F(NoTrayDesktopTest, TheMarkerEscapedInAQueryHandsOver) {
     EXPECT_TRUE(launcher->isHidden());
     EXPECT_TRUE(WaitFor([] { return !PortIsFree(quorvane::command::kGameFirstPort); }, 10000));
 
-    // Back to the list and into a real game, for the cases below.
+    // Back to the list and into a game entered from it, for the cases below.
     ASSERT_TRUE(WaitFor([] { return game->isVisible(); }));
-    const int layouts = site->Count(QStringLiteral("GET /log/layout"));
-    ClickOn(Control(game, "GraphicButton6"));
-    ASSERT_TRUE(
-        WaitFor([&] { return site->Count(QStringLiteral("GET /log/layout")) > layouts; }, 20000));
-    EnterServer(QStringLiteral("enter-script"));
+    const int lists = ListsDrawn(*site);
+    ClickOn(Control(game, kSwitchServerButton));
+    EnterServer(*site, launcher, QStringLiteral("enter-script"), lists);
     ASSERT_TRUE(WaitFor([] { return GameRunning(QStringLiteral("1")); }, 20000));
 }
 
 TEST_F(NoTrayDesktopTest, F9MinimisesToTheTaskbarAndActivationBringsItBack) {
-    ASSERT_TRUE(GameRunning(QStringLiteral("1")));
-    Play(1500);
+    InTheGame();
     // The player looks at the game; it has the keyboard.
     Shell(QStringLiteral("xdotool windowactivate --sync %1").arg(game->winId()));
+    ASSERT_TRUE(WaitFor([] { return PageHasKeyboard(*site, "game"); }))
+        << "the game page never got the keyboard";
     Shell(QStringLiteral("xdotool key F9"));
     // Iconic, not withdrawn: the window manager keeps it for the taskbar.
     EXPECT_TRUE(WaitFor([] { return WindowState(game).contains(QLatin1String("Iconic")); }))
@@ -142,7 +157,8 @@ TEST_F(NoTrayDesktopTest, F9MinimisesToTheTaskbarAndActivationBringsItBack) {
     // What a taskbar does when the player picks the window.
     EXPECT_TRUE(PickFromTheTaskbar(game)) << WindowState(game).toStdString();
     const int keys = site->Count(QStringLiteral("GET /log/key\\?page=game&server=1&key=g "));
-    Play(500);
+    EXPECT_TRUE(WaitFor([] { return IsActive(game) && PageHasKeyboard(*site, "game"); }))
+        << "the game page did not get the keyboard back";
     Shell(QStringLiteral("xdotool key g"));
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -152,13 +168,14 @@ TEST_F(NoTrayDesktopTest, F9MinimisesToTheTaskbarAndActivationBringsItBack) {
         << "the game page lost the keys";
 
     // The hide button does the same.
-    ClickOn(Control(game, "GraphicButton4"));
+    ClickOn(Control(game, kHideButton));
 
     EXPECT_TRUE(WaitFor([] { return WindowState(game).contains(QLatin1String("Iconic")); }));
     EXPECT_TRUE(PickFromTheTaskbar(game)) << WindowState(game).toStdString();
 }
 
 TEST_F(NoTrayDesktopTest, ShowTipReachesTheNotificationService) {
+    InTheGame();
     quorvane::command::LoopbackClient client(quorvane::command::kGameFirstPort);
     client.Send(quorvane::command::EncodeCommandText(u"showTip 公告 \"今晚八点 攻城战开启！\" 3"));
     EXPECT_TRUE(WaitFor([] {
@@ -170,21 +187,25 @@ TEST_F(NoTrayDesktopTest, ShowTipReachesTheNotificationService) {
 
 // The strip's double-click toggles the size in both modes.
 TEST_F(NoTrayDesktopTest, ADoubleClickOnTheStripTogglesBothWays) {
+    InTheGame();
     const QRect workArea = game->screen()->availableGeometry();
     ASSERT_FALSE(game->isMaximised());
     for (bool maximised : {true, false, true, false}) {
-        ClickAt(Control(game, "Image1")->mapToGlobal(QPoint(200, 25)), 2);
+        ClickAt(Control(game, kStripBackground)->mapToGlobal(QPoint(200, 25)), 2);
         EXPECT_TRUE(WaitFor([&] { return game->isMaximised() == maximised; }, 3000))
             << "double-click " << (maximised ? "to" : "from") << " maximised";
         EXPECT_TRUE(WaitFor([&] { return (game->frameGeometry() == workArea) == maximised; }))
             << "at " << game->frameGeometry().x() << "," << game->frameGeometry().y();
-        Play(500);  // no double-click out of two
+        // The next pair must not join this one: the double-click interval
+        // has to pass, and nothing shows when it has.
+        Play(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     }
 }
 
 // Under the C locale the exit question's buttons are as Chinese as the
 // question.
 TEST_F(NoTrayDesktopTest, TheExitBoxIsChineseUnderTheCLocale) {
+    InTheGame();
     QStringList buttons;
     QTimer::singleShot(1500, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -194,7 +215,7 @@ TEST_F(NoTrayDesktopTest, TheExitBoxIsChineseUnderTheCLocale) {
         }
     });
     // The box runs a loop of its own: the timer reads and closes it in there.
-    ClickOn(Control(game, "GraphicButton1"));
+    ClickOn(Control(game, kExitButton));
     EXPECT_TRUE(
         WaitFor([&] { return !buttons.isEmpty() && !QApplication::activeModalWidget(); }, 10000));
     EXPECT_EQ(buttons.filter(QStringLiteral("是")).size(), 1) << buttons.join(' ').toStdString();
@@ -209,7 +230,7 @@ class HiDpiDesktopTest : public DesktopFixture {};
 TEST_F(HiDpiDesktopTest, TheLauncherIsDrawnAsAt100PercentAndItsCloseButtonCloses) {
     ASSERT_EQ(qApp->devicePixelRatio(), 2.0);
     WaitForTheServerList();
-    Play(1000);
+    ASSERT_TRUE(WaitFor([] { return IsActive(launcher); }));
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("root.png"));
     Shell(QStringLiteral("import -window root ") + shot);
@@ -243,12 +264,9 @@ TEST_F(HiDpiDesktopTest, TheLauncherIsDrawnAsAt100PercentAndItsCloseButtonCloses
     EXPECT_EQ(screen.pixel(window.topLeft() + QPoint(4, 4)) & 0xffffffu,
               DesktopBackground() & 0xffffffu);
     // The pictures are the ones painted for 200 %.
-    EXPECT_EQ(Control<quorvane::widgets::SkinnedButton>(launcher, "GraphicButton5")
-                  ->normalSkin()
-                  .devicePixelRatio(),
-              2.0);
+    EXPECT_EQ(Control(launcher, kLauncherCloseButton)->normalSkin().devicePixelRatio(), 2.0);
 
-    ClickOn(Control(launcher, "GraphicButton5"));
+    ClickOn(Control(launcher, kLauncherCloseButton));
     EXPECT_TRUE(WaitFor([] { return launcher->isHidden(); })) << "the close button missed";
     EXPECT_TRUE(WaitFor([] { return PortIsFree(quorvane::command::kLauncherFirstPort); }));
 }
@@ -262,7 +280,6 @@ class WaylandDesktopTest : public DesktopFixture {};
 TEST_F(WaylandDesktopTest, TheLauncherHasNoBlackBoxAndTheHandOffWorks) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     WaitForTheServerList();
-    Play(1500);
     QTemporaryDir dir;
     QProcess shooter;
     shooter.setWorkingDirectory(dir.path());
@@ -322,8 +339,9 @@ TEST_F(TwoMonitorDesktopTest, TheGameOpensAndTogglesOnTheLaunchersMonitor) {
     ASSERT_TRUE(WaitFor([&] { return launcher->screen() == left; }, 5000))
         << "the launcher stayed at " << launcher->geometry().x() << "," << launcher->geometry().y();
 
-    Play(500);
-    EnterServer(QStringLiteral("enter-script"));
+    ASSERT_TRUE(WaitFor([] { return PlacedAsTheToolkitHasIt(launcher); }))
+        << "the window system has the launcher elsewhere";
+    EnterServer(*site, launcher, QStringLiteral("enter-script"));
     ASSERT_TRUE(WaitFor([] { return GameRunning(QStringLiteral("1")); }, 20000));
     const QRect workArea = left->availableGeometry();
     EXPECT_TRUE(WaitFor([&] {
@@ -331,12 +349,12 @@ TEST_F(TwoMonitorDesktopTest, TheGameOpensAndTogglesOnTheLaunchersMonitor) {
     })) << "game at "
         << game->frameGeometry().x() << "," << game->frameGeometry().y() << " " << game->width()
         << "x" << game->height();
-    Play(1500);
+    ASSERT_TRUE(WaitFor([] { return PlacedAsTheToolkitHasIt(game); }));
     Screenshot(QStringLiteral("game-on-the-second-monitor"));
 
-    ClickOn(Control(game, "GraphicButton2"));
+    ClickOn(Control(game, kSizeToggleButton));
     EXPECT_TRUE(WaitFor([&] { return game->frameGeometry() == workArea; }));
-    ClickOn(Control(game, "GraphicButton2"));
+    ClickOn(Control(game, kSizeToggleButton));
     EXPECT_TRUE(WaitFor([&] {
         return game->frameGeometry() == sizeModeGeometry(SizeMode::Normal, workArea, QRect());
     }));
@@ -355,8 +373,12 @@ TEST_F(InputMethodDesktopTest, F5AndF9WhileComposingPinyinGoToTheInputMethod) {
     JumpTo(u"client://loadgame|http://" + kHost.toStdU16String() + u"/tests/compose.html");
     const auto loads = [] { return site->Count(QStringLiteral("GET /log/load\\?page=compose")); };
     ASSERT_TRUE(WaitFor([&] { return game->isVisible() && loads() > 0; }, 20000));
-    Play(1500);
-    ClickAt(Control<BrowserView>(game, "WebBrowser1")->mapToGlobal(QPoint(100, 20)));
+    ASSERT_TRUE(WaitFor([] { return PlacedAsTheToolkitHasIt(game); }));
+    ClickAt(Control(game, kGamePage)->mapToGlobal(QPoint(100, 20)));
+    ASSERT_TRUE(WaitFor([] { return IsActive(game) && PageHasKeyboard(*site, "compose"); }))
+        << "the text field never got the keyboard";
+    // The input method takes up the field a moment later, over its own bus;
+    // nothing the client or the page sees marks when it has.
     Play(500);
 
     Shell(QStringLiteral("xdotool type --delay 120 nihao"));
@@ -365,8 +387,8 @@ TEST_F(InputMethodDesktopTest, F5AndF9WhileComposingPinyinGoToTheInputMethod) {
     })) << "no composition began: "
         << site->Log().toStdString();
     Shell(QStringLiteral("xdotool key --delay 200 F5 F9"));
-    // The input method hands back what it does not use a moment later; the
-    // composition is still open then.
+    // The input method hands back what it does not use a moment later, with
+    // the composition still open; nothing shows that it has kept a key.
     Play(1500);
     EXPECT_EQ(loads(), 1) << "F5 reloaded the page during the composition";
     EXPECT_TRUE(game->isVisible() && !(game->windowState() & Qt::WindowMinimized))

@@ -72,20 +72,26 @@ class BoxPlayer {
     std::thread thread_;
 };
 
+// One client for the whole suite, as the engine starts once a process. The
+// cases follow the player's road in the order written: the first needs the
+// launcher as start-up leaves it, the others a game, which InAGame enters
+// from the server list for a case run alone.
 class PlayerRoadTest : public RealWindowsFixture {
   protected:
     static int KeysAt(const QString& page, const QString& key) {
         return site->Count(
             QStringLiteral("GET /log/key\\?page=%1(&server=\\d+)?&key=%2 ").arg(page, key));
     }
-    // Types one key and expects the page to get it exactly once.
-    // The player types once the window shows as active.
+    // Types one key and expects the page to get it exactly once. The player
+    // types once the window shows as active and the game runs.
     static void ExpectTypedInto(const QString& page, const QString& key) {
-        QWidget* window = page == QLatin1String("game") ? static_cast<QWidget*>(game)
-                                                        : static_cast<QWidget*>(launcher);
-        const QString id = QString::number(window->winId());
-        EXPECT_TRUE(WaitFor([&] { return Shell(QStringLiteral("xdotool getactivewindow")) == id; }))
+        const bool inGame = page == QLatin1String("game");
+        QWidget* window = inGame ? static_cast<QWidget*>(game) : static_cast<QWidget*>(launcher);
+        EXPECT_TRUE(WaitFor([&] { return IsActive(window); }))
             << page.toStdString() << " window never became active";
+        // The engine hands a new page the keyboard a moment after its load.
+        EXPECT_TRUE(!inGame || WaitFor([] { return PageHasKeyboard(*site, "game"); }))
+            << "the game page never got the keyboard";
         const int before = KeysAt(page, key);
         PressKeys(key);
         const bool arrived = WaitFor([&] { return KeysAt(page, key) > before; }, 5000);
@@ -97,68 +103,62 @@ class PlayerRoadTest : public RealWindowsFixture {
             << ", focus in the program: "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                             : "none");
+        // A second delivery would come a moment after the first; nothing
+        // shows that none is coming.
         Play(400);
         EXPECT_EQ(KeysAt(page, key), before + 1) << key.toStdString();
     }
 
-    // Waits for the server list's next load and clicks one of its entries.
-    static void EnterServer(const QString& entry, int layoutsBefore) {
-        ASSERT_TRUE(WaitFor(
-            [&] { return site->Count(QStringLiteral("GET /log/layout")) > layoutsBefore; }, 20000))
-            << "the server list never finished loading";
-        const QString log = site->Log();
-        const int line = log.lastIndexOf(QStringLiteral("GET /log/layout"));
-        const QRegularExpression place(entry + QStringLiteral("=(\\d+),(\\d+)"));
-        const auto match = place.match(log, line);
-        ASSERT_TRUE(match.hasMatch()) << entry.toStdString();
-        Play(300);
-        ClickAt(Control<BrowserView>(launcher, "WebBrowser1")
-                    ->mapToGlobal(QPoint(match.captured(1).toInt(), match.captured(2).toInt())));
+    // The player is in a game: the one running, or one entered now.
+    static void InAGame() {
+        if (game->isVisible() && Control(game, kGamePage)->location().contains("/game.html"))
+            return;
+        EnterServer(*site, launcher, QStringLiteral("enter-script"));
+        ASSERT_TRUE(WaitFor([] { return game->isVisible(); }, 20000)) << "no game to play";
     }
 
     static bool GameShows(const QString& title) {
-        return game->isVisible() && Control<QLabel>(game, "Label1")->text() == title;
+        return game->isVisible() && Control(game, kGameTitle)->text() == title;
     }
 };
 
 TEST_F(PlayerRoadTest, TheServerListTakesTypedKeysWithoutAClick) {
+    if (site->Count(QStringLiteral("GET /game.html")) > 0)
+        GTEST_SKIP() << "a game ran before: only the start-up list has the keys unclicked";
     ASSERT_TRUE(WaitFor([] { return site->Count(QStringLiteral("GET /log/layout")) > 0; }, 30000));
     ExpectTypedInto(QStringLiteral("serverlist"), QStringLiteral("q"));
 }
 
 TEST_F(PlayerRoadTest, TheHandOffBlanksTheLauncherAndTheGameTakesTheKeys) {
-    EnterServer(QStringLiteral("enter-script"), 0);
+    EnterServer(*site, launcher, QStringLiteral("enter-script"));
     ASSERT_TRUE(WaitFor([] { return GameShows(QStringLiteral("Quorvane · 1服 青龙")); }, 20000))
-        << Control<QLabel>(game, "Label1")->text().toStdString();
+        << Control(game, kGameTitle)->text().toStdString();
     EXPECT_TRUE(WaitFor([] {
-        return Control<BrowserView>(launcher, "WebBrowser1")->location() ==
-                   QLatin1String("about:blank") &&
-               Control<QLineEdit>(launcher, "Edit1")->text() == QLatin1String("about:blank");
+        return Control(launcher, kLauncherPage)->location() == QLatin1String("about:blank") &&
+               Control(launcher, kAddressBox)->text() == QLatin1String("about:blank");
     })) << "launcher at "
-        << Control<BrowserView>(launcher, "WebBrowser1")->location().toStdString()
-        << ", last completion " << Control<QLineEdit>(launcher, "Edit1")->text().toStdString();
+        << Control(launcher, kLauncherPage)->location().toStdString() << ", last completion "
+        << Control(launcher, kAddressBox)->text().toStdString();
     ASSERT_TRUE(WaitFor([] { return site->Count(QStringLiteral("GET /log/load\\?page=game")); }))
         << site->Log().toStdString();
 
-    // The player sees the game running before typing: the engine hands the new
-    // page the keyboard a moment after its first load, and a key pressed within
-    // that moment is lost to the page.
-    Play(1500);
     ExpectTypedInto(QStringLiteral("game"), QStringLiteral("w"));
     ExpectTypedInto(QStringLiteral("game"), QStringLiteral("a"));
     Screenshot(QStringLiteral("game-after-typing"));
 
-    // Whatever was on its way when the list went is in by now.
-    Play(500);
+    EXPECT_TRUE(WaitFor([] {
+        return Control(launcher, kLauncherPage)->engine().renderProcessId() == 0;
+    })) << "the hidden launcher's blank page keeps a render process";
+    // The list polls every second; three rounds without a request show it
+    // stopped, as nothing marks a poll that does not come.
     const int launcherRequests = site->Count(QStringLiteral("GET /serverlist/"));
-    Play(5000);
+    Play(3000);
     EXPECT_EQ(site->Count(QStringLiteral("GET /serverlist/")), launcherRequests)
         << "the hidden launcher kept fetching";
-    EXPECT_EQ(Control<BrowserView>(launcher, "WebBrowser1")->engine().renderProcessId(), 0)
-        << "the hidden launcher's blank page keeps a render process";
 }
 
 TEST_F(PlayerRoadTest, F5ReloadsTheGameAndThePageKeepsTheKeys) {
+    InAGame();
     const int loads = site->Count(QStringLiteral("GET /log/load\\?page=game"));
     PressKeys(QStringLiteral("F5"));
     ASSERT_TRUE(WaitFor(
@@ -167,9 +167,10 @@ TEST_F(PlayerRoadTest, F5ReloadsTheGameAndThePageKeepsTheKeys) {
 }
 
 TEST_F(PlayerRoadTest, F9HidesToTheTrayAndADoubleClickThereBringsTheGameBack) {
+    InAGame();
     PressKeys(QStringLiteral("F9"));
     ASSERT_TRUE(WaitFor([] { return game->isHidden(); }));
-    const QRect icon = Control<QSystemTrayIcon>(game, "TrayIcon1")->geometry();
+    const QRect icon = Control(game, kTrayIcon)->geometry();
     ASSERT_TRUE(icon.isValid()) << "no tray icon to double-click";
     ClickAt(icon.center(), 2);
     ASSERT_TRUE(WaitFor([] { return game->isVisible(); }));
@@ -177,6 +178,7 @@ TEST_F(PlayerRoadTest, F9HidesToTheTrayAndADoubleClickThereBringsTheGameBack) {
 }
 
 TEST_F(PlayerRoadTest, WithTheExitBoxOpenF9AndF5ChangeNothingAndTheBoxSpeaksChinese) {
+    InAGame();
     const int gameRequests = site->Count(QStringLiteral("GET /game.html"));
     QStringList buttons;
     bool gameHidden = false;
@@ -195,7 +197,7 @@ TEST_F(PlayerRoadTest, WithTheExitBoxOpenF9AndF5ChangeNothingAndTheBoxSpeaksChin
                           QStringLiteral("sleep 1.5"),
                           QStringLiteral("(import -window root shots/exit-box.png || true)"),
                           QStringLiteral("xdotool key Escape")});
-        ClickOn(Control(game, "GraphicButton1"));
+        ClickOn(Control(game, kExitButton));
         EXPECT_TRUE(
             WaitFor([&] { return player.Done() && !QApplication::activeModalWidget(); }, 20000));
         EXPECT_TRUE(player.Played());
@@ -212,62 +214,61 @@ TEST_F(PlayerRoadTest, WithTheExitBoxOpenF9AndF5ChangeNothingAndTheBoxSpeaksChin
 }
 
 TEST_F(PlayerRoadTest, TheWayBackEmptiesTheTitleAndAMarkupTitleShowsAsText) {
-    const int layouts = site->Count(QStringLiteral("GET /log/layout"));
-    ClickOn(Control(game, "GraphicButton6"));
+    InAGame();
+    const int lists = ListsDrawn(*site);
+    ClickOn(Control(game, kSwitchServerButton));
     EXPECT_TRUE(WaitFor([] { return game->isHidden() && launcher->isVisible(); }));
-    EXPECT_TRUE(WaitFor([] { return Control<QLabel>(game, "Label1")->text().isEmpty(); }))
-        << "title left after the return: " << Control<QLabel>(game, "Label1")->text().toStdString();
-    EXPECT_TRUE(WaitFor([] {
-        return Control<BrowserView>(game, "WebBrowser1")->engine().renderProcessId() == 0;
-    })) << "the game's blanked page keeps a render process";
+    EXPECT_TRUE(WaitFor([] { return Control(game, kGameTitle)->text().isEmpty(); }))
+        << "title left after the return: " << Control(game, kGameTitle)->text().toStdString();
+    EXPECT_TRUE(WaitFor([] { return Control(game, kGamePage)->engine().renderProcessId() == 0; }))
+        << "the game's blanked page keeps a render process";
 
     // F9 still brings the game window back, with its blank page, and takes it
     // away again.
     PressKeys(QStringLiteral("F9"));
     ASSERT_TRUE(WaitFor([] { return game->isVisible(); }));
-    EXPECT_EQ(Control<BrowserView>(game, "WebBrowser1")->location(), QStringLiteral("about:blank"));
-    EXPECT_TRUE(Control<QLabel>(game, "Label1")->text().isEmpty());
-    Play(500);
+    EXPECT_EQ(Control(game, kGamePage)->location(), QStringLiteral("about:blank"));
+    EXPECT_TRUE(Control(game, kGameTitle)->text().isEmpty());
+    ASSERT_TRUE(WaitFor([] { return IsActive(game); }));
     PressKeys(QStringLiteral("F9"));
     ASSERT_TRUE(WaitFor([] { return game->isHidden(); }));
 
-    EnterServer(QStringLiteral("enter-markup"), layouts);
+    EnterServer(*site, launcher, QStringLiteral("enter-markup"), lists);
     const QString title = QStringLiteral("Quorvane · 7服 <b>试炼</b>");
     ASSERT_TRUE(WaitFor([&] { return GameShows(title); }, 20000))
-        << Control<QLabel>(game, "Label1")->text().toStdString();
+        << Control(game, kGameTitle)->text().toStdString();
     // As text the brackets take their room; as markup only 试炼 would show.
-    EXPECT_GE(Control<QLabel>(game, "Label1")->sizeHint().width(),
-              Control<QLabel>(game, "Label1")->fontMetrics().horizontalAdvance(title));
+    EXPECT_GE(Control(game, kGameTitle)->sizeHint().width(),
+              Control(game, kGameTitle)->fontMetrics().horizontalAdvance(title));
 }
 
 TEST_F(PlayerRoadTest, ANarrowWindowKeepsItsButtonsAtTheRightEnd) {
-    Shell(QStringLiteral("xdotool windowsize %1 400 500").arg(game->winId()));
-    ASSERT_TRUE(WaitFor([] { return game->width() == 400; }));
-    Play(300);
+    InAGame();
+    Shell(QStringLiteral("xdotool windowsize --sync %1 400 500").arg(game->winId()));
+    ASSERT_TRUE(WaitFor([] { return game->width() == 400 && PlacedAsTheToolkitHasIt(game); }));
     const QRect window(game->mapToGlobal(QPoint(0, 0)), game->size());
-    for (QWidget* button : {static_cast<QWidget*>(Control(game, "GraphicButton1")),
-                            static_cast<QWidget*>(Control(game, "GraphicButton2")),
-                            static_cast<QWidget*>(Control(game, "GraphicButton3"))}) {
+    for (QWidget* button : {Control(game, kExitButton), Control(game, kSizeToggleButton),
+                            Control(game, kMinimiseButton)}) {
         const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
         EXPECT_TRUE(window.contains(onScreen)) << "a strip button left the window";
     }
     Screenshot(QStringLiteral("narrow-window"));
     // The exit button still answers a click there.
     BoxPlayer player(QStringLiteral("呜呜呜。。。"), {QStringLiteral("xdotool key Escape")});
-    ClickOn(Control(game, "GraphicButton1"));
+    ClickOn(Control(game, kExitButton));
     EXPECT_TRUE(
         WaitFor([&] { return player.Done() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_TRUE(player.Played());
 }
 
 TEST_F(PlayerRoadTest, AKilledPageRendererIsLoadedAgain) {
-    const qint64 renderer = Control<BrowserView>(game, "WebBrowser1")->engine().renderProcessId();
+    InAGame();
+    const qint64 renderer = Control(game, kGamePage)->engine().renderProcessId();
     ASSERT_GT(renderer, 0);
-    const int loads = site->Count(QStringLiteral("GET /log/load\\?page=game&server=7"));
+    const int loads = site->Count(QStringLiteral("GET /log/load\\?page=game&"));
     ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
     EXPECT_TRUE(WaitFor(
-        [&] { return site->Count(QStringLiteral("GET /log/load\\?page=game&server=7")) > loads; },
-        15000))
+        [&] { return site->Count(QStringLiteral("GET /log/load\\?page=game&")) > loads; }, 15000))
         << "the game page stayed dead";
 }
 

@@ -3,6 +3,8 @@
 // What the player suites do as a player would: keys and clicks through the
 // window system (XTest, by xdotool) to whatever has the focus, and pictures
 // of the screen.
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QPoint>
 #include <QProcess>
@@ -10,9 +12,12 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QWidget>
+#include <utility>
 
 #include "command/loopback_client.h"
 #include "command/protocol.h"
+#include "tests/support/controls.h"
+#include "tests/support/demo_site.h"
 #include "tests/support/wait.h"
 
 inline QString Shell(const QString& command) {
@@ -66,7 +71,9 @@ inline void Screenshot(const QString& name) {
     Shell(QStringLiteral("mkdir -p shots && import -window root shots/%1.png").arg(name));
 }
 
-// Lets the windows run for a while, as time passes for a player.
+// Lets the windows run for a while, as time passes for a player: only for
+// what nothing shows, such as an event that must not come. Each call says
+// what it is that cannot be seen.
 inline void Play(int ms) {
     WaitFor([] { return false; }, ms);
 }
@@ -81,4 +88,55 @@ inline QRect XGeometry(WId window) {
             .toInt();
     };
     return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+}
+
+// The window system has made the window active: keys go to it.
+inline bool IsActive(const QWidget* window) {
+    return Shell(QStringLiteral("xdotool getactivewindow")) == QString::number(window->winId());
+}
+
+// The window system has the window where the toolkit has it, so a click at a
+// point the toolkit works out lands where it is meant to.
+inline bool PlacedAsTheToolkitHasIt(const QWidget* window) {
+    return XGeometry(window->winId()).topLeft() == OnScreen(window->geometry().topLeft());
+}
+
+// Whether the page (game, compose) has the keyboard, by the latest of the
+// focus reports of its latest life.
+inline bool PageHasKeyboard(DemoSite& site, const QString& page) {
+    auto told = QRegularExpression(QStringLiteral("GET /log/focus\\?page=%1\\S*&has=(\\d)&n=(\\d+)"
+                                                  "&since=(\\d+) ")
+                                       .arg(page))
+                    .globalMatch(site.Log());
+    std::pair<qint64, int> latest{-1, -1};
+    bool has = false;
+    while (told.hasNext()) {
+        const auto line = told.next();
+        const std::pair<qint64, int> at{line.captured(3).toLongLong(), line.captured(2).toInt()};
+        if (at > latest) {
+            latest = at;
+            has = line.captured(1) == QLatin1String("1");
+        }
+    }
+    return has;
+}
+
+// How many times the server list has drawn itself ready for clicks.
+inline int ListsDrawn(DemoSite& site) {
+    return site.Count(QStringLiteral("GET /log/drawn\\?page=serverlist&"));
+}
+
+// Waits until the server list has drawn itself more than `drawnBefore` times
+// and clicks the entry where the page last said it is.
+inline void EnterServer(DemoSite& site, LauncherWindow* launcher, const QString& entry,
+                        int drawnBefore = 0) {
+    ASSERT_TRUE(WaitFor([&] { return ListsDrawn(site) > drawnBefore; }, 30000))
+        << "the server list never finished loading";
+    const QString log = site.Log();
+    const auto place =
+        QRegularExpression(entry + QStringLiteral("=(\\d+),(\\d+)"))
+            .match(log, log.lastIndexOf(QStringLiteral("GET /log/drawn?page=serverlist")));
+    ASSERT_TRUE(place.hasMatch()) << entry.toStdString();
+    ClickAt(Control(launcher, kLauncherPage)
+                ->mapToGlobal(QPoint(place.captured(1).toInt(), place.captured(2).toInt())));
 }

@@ -35,6 +35,10 @@ std::string Describe(const QRect& r) {
         .toStdString();
 }
 
+// One client for the whole suite, as the engine starts once a process, on
+// the probe page the suite opens first. The last case leaves that page for
+// good (the launcher's way in is closed by then): the cases after it would
+// have nothing to probe, so they skip.
 class WebPlatformTest : public RealWindowsFixture {
   protected:
     static void SetUpTestSuite() {
@@ -54,6 +58,13 @@ class WebPlatformTest : public RealWindowsFixture {
         JumpTo(u"client://loadgame|http://" +
                QString::fromLatin1(deployment::kStartPageHost).toStdU16String() +
                u"/tests/platform.html");
+    }
+    void SetUp() override {
+        if (site->Count("GET /tests/platform.html\\?elsewhere=1 ") > 0)
+            GTEST_SKIP() << "the game has left the probe page";
+        ASSERT_TRUE(
+            WaitFor([] { return site->Count("GET /log/layout\\?page=platform&") > 0; }, 20000))
+            << "the probe page never showed " << site->Log().toStdString();
     }
     static void TearDownTestSuite() {
         RealWindowsFixture::TearDownTestSuite();
@@ -92,9 +103,7 @@ class WebPlatformTest : public RealWindowsFixture {
                 button);
     }
     static void ClickProbe(const QString& id, int button = 1) {
-        ClickControl(Control<BrowserView>(game, "WebBrowser1"), QStringLiteral("platform"), id,
-                     button);
-        Play(300);
+        ClickControl(Control(game, kGamePage), QStringLiteral("platform"), id, button);
     }
 
     static PopupWindow* ShownPopup() {
@@ -117,10 +126,9 @@ class WebPlatformTest : public RealWindowsFixture {
 
 TEST_F(WebPlatformTest, TheGameSoundsWithoutAClickAndEveryRequestIsAnswered) {
     ASSERT_TRUE(WaitFor(
-        [] { return game->isVisible() && Control<QLabel>(game, "Label1")->text() == kProbeTitle; },
+        [] { return game->isVisible() && Control(game, kGameTitle)->text() == kProbeTitle; },
         20000))
         << site->Log().toStdString();
-    ASSERT_TRUE(WaitFor([] { return site->Count("GET /log/layout\\?page=platform&") > 0; }));
     EXPECT_TRUE(WaitTold("sound", "result=granted-played"));
     EXPECT_TRUE(WaitTold("audiocontext", "state=running"));
     EXPECT_TRUE(WaitTold("notification-permission", "result=granted"));
@@ -138,10 +146,10 @@ TEST_F(WebPlatformTest, FullScreenCoversTheScreenAndEscapeOrF9GiveTheWindowBack)
 
     ClickProbe(QStringLiteral("fullscreen"));
     EXPECT_TRUE(WaitTold("fullscreen", "on=1"));
-    EXPECT_TRUE(WaitFor([&] { return XGeometry(game->winId()) == screen; }, 10000))
+    EXPECT_TRUE(WaitFor(
+        [&] { return XGeometry(game->winId()) == screen && PlacedAsTheToolkitHasIt(game); }, 10000))
         << "the game window did not cover the screen: " << Describe(XGeometry(game->winId()));
-    EXPECT_FALSE(Control(game, "Panel1")->isVisible()) << "the title strip shows in full screen";
-    Play(500);
+    EXPECT_FALSE(Control(game, kTitleStrip)->isVisible()) << "the title strip shows in full screen";
     Screenshot(QStringLiteral("web-fullscreen"));
     // Pointer lock, which games take in full screen, stays granted.
     ClickProbe(QStringLiteral("lock"));
@@ -152,7 +160,7 @@ TEST_F(WebPlatformTest, FullScreenCoversTheScreenAndEscapeOrF9GiveTheWindowBack)
     EXPECT_TRUE(WaitTold("fullscreen", "on=0"));
     EXPECT_TRUE(WaitFor([&] { return XGeometry(game->winId()) == window; }, 10000))
         << "back at " << Describe(XGeometry(game->winId())) << ", not " << Describe(window);
-    EXPECT_TRUE(Control(game, "Panel1")->isVisible());
+    EXPECT_TRUE(Control(game, kTitleStrip)->isVisible());
 
     // F5 reloads the page, which leaves full screen.
     const int loads = site->Count("GET /tests/platform.html ");
@@ -169,7 +177,7 @@ TEST_F(WebPlatformTest, FullScreenCoversTheScreenAndEscapeOrF9GiveTheWindowBack)
     PressKeys(QStringLiteral("F9"));
     ASSERT_TRUE(WaitFor([] { return game->isHidden(); }));
     EXPECT_TRUE(WaitTold("visibility", "state=hidden"));
-    ClickAt(Control<QSystemTrayIcon>(game, "TrayIcon1")->geometry().center(), 2);
+    ClickAt(Control(game, kTrayIcon)->geometry().center(), 2);
     ASSERT_TRUE(WaitFor([] { return game->isVisible(); }));
     EXPECT_TRUE(WaitFor([&] { return XGeometry(game->winId()) == window; }, 10000));
     EXPECT_TRUE(WaitTold("visibility", "state=visible"));
@@ -184,7 +192,6 @@ TEST_F(WebPlatformTest, APopupOpensInFrontOfTheGameAndTalksToItsOpener) {
     ASSERT_TRUE(WaitFor([&] { return (popup = ShownPopup()) != nullptr; }));
     EXPECT_TRUE(WaitFor([&] { return popup->windowTitle() == QStringLiteral("充值中心"); }));
     ASSERT_TRUE(WaitFor([] { return site->Count("GET /log/layout\\?page=pay&") > 0; }));
-    Play(500);
     Screenshot(QStringLiteral("web-popup"));
 
     // Its page closes it.
@@ -200,6 +207,8 @@ TEST_F(WebPlatformTest, LinksAndPlainNewWindowsGoToTheDefaultBrowserUnloaded) {
     ClickProbe(QStringLiteral("open"));
     ClickProbe(QStringLiteral("link"), 2);  // a middle click
     EXPECT_TRUE(WaitFor([] { return Opened().size() >= 3; }));
+    // A fourth opening or a load by the client itself would come a moment
+    // later; nothing shows that none is coming.
     Play(500);
     EXPECT_EQ(Opened(),
               (QStringList{link, "http://localhost:8731/tests/elsewhere.html?from=open", link}));
@@ -207,7 +216,9 @@ TEST_F(WebPlatformTest, LinksAndPlainNewWindowsGoToTheDefaultBrowserUnloaded) {
 }
 
 TEST_F(WebPlatformTest, ANotificationShowsAsABalloonWhoseClickBringsTheGameBack) {
+    const int asked = Told("notify", "asked=1");
     ClickProbe(QStringLiteral("notify"));  // it comes three seconds later
+    ASSERT_TRUE(WaitFor([&] { return Told("notify", "asked=1") > asked; }));
     PressKeys(QStringLiteral("F9"));
     ASSERT_TRUE(WaitFor([] { return game->isHidden(); }));
     QWidget* balloon = nullptr;
@@ -227,8 +238,11 @@ TEST_F(WebPlatformTest, EachClickSavesOneDownloadUnderANameOfItsOwn) {
     ClickProbe(QStringLiteral("download"));
     ASSERT_TRUE(WaitFor([] { return QFile::exists(Downloads() + "/replay.json"); }));
     ClickProbe(QStringLiteral("download"));
+    ASSERT_TRUE(WaitFor([] { return QFile::exists(Downloads() + "/replay (1).json"); }));
     ClickProbe(QStringLiteral("download-twice"));  // one click, two downloads: one is saved
     ASSERT_TRUE(WaitFor([] { return QFile::exists(Downloads() + "/replay (2).json"); }));
+    // The one click's second download is refused without a trace; had it
+    // been saved, it would be there a moment later.
     Play(1500);
     const std::pair<const char*, const char*> saved[] = {
         {"replay.json", "replay #1\n"},
@@ -257,10 +271,12 @@ TEST_F(WebPlatformTest, EachClickSavesOneDownloadUnderANameOfItsOwn) {
 }
 
 TEST_F(WebPlatformTest, APageElsewhereIsRefusedAndTheGamesPopupsCloseWhenItIsLeft) {
+    const int pays = site->Count("GET /log/layout\\?page=pay&");
     ClickProbe(QStringLiteral("popup"));
     QPointer<PopupWindow> popup;
     ASSERT_TRUE(WaitFor([&] { return (popup = ShownPopup()) != nullptr; }));
-    Play(300);
+    ASSERT_TRUE(WaitFor([&] { return site->Count("GET /log/layout\\?page=pay&") > pays; }))
+        << "the popup's page never showed";
 
     ClickProbe(QStringLiteral("leave"));
     EXPECT_TRUE(WaitFor([&] { return popup.isNull(); })) << "the popup outlived its game page";
@@ -268,11 +284,10 @@ TEST_F(WebPlatformTest, APageElsewhereIsRefusedAndTheGamesPopupsCloseWhenItIsLef
     EXPECT_TRUE(WaitTold("sound", "host=elsewhere&result=NotAllowedError"));
     ASSERT_TRUE(
         WaitFor([] { return site->Count("GET /log/layout\\?page=platform&host=elsewhere") > 0; }));
-    Play(300);
-    ClickControl(Control<BrowserView>(game, "WebBrowser1"),
-                 QStringLiteral("platform&host=elsewhere"), QStringLiteral("fullscreen"));
+    ClickControl(Control(game, kGamePage), QStringLiteral("platform&host=elsewhere"),
+                 QStringLiteral("fullscreen"));
     EXPECT_TRUE(WaitTold("fullscreen-request", "host=elsewhere&result=TypeError"));
-    EXPECT_TRUE(Control(game, "Panel1")->isVisible());
+    EXPECT_TRUE(Control(game, kTitleStrip)->isVisible());
 }
 
 }  // namespace

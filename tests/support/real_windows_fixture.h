@@ -13,7 +13,10 @@
 
 // The three windows as start-up makes them, on the real engine and the
 // running application object, with the demo site serving them; one set for a
-// whole suite, as the engine starts once. The site's request log is kept in
+// whole suite, as the engine starts once. The cases of a suite therefore
+// share one client in the order they are written: each suite says what its
+// cases leave to the next, and a case run alone either brings the client to
+// the state it needs or skips, saying why. The site's request log is kept in
 // shots/site.log for a look after the run.
 class RealWindowsFixture : public ::testing::Test {
   protected:

@@ -164,6 +164,19 @@
     }, siegeSeconds * 1000);
   }
 
+  // When the page gets the keyboard (has=1) and loses it (has=0): keys typed
+  // while it has not reach no page.
+  // They are numbered (n) within the page's life (since), as requests may
+  // overtake each other.
+  var focusTold = 0, since = Date.now();
+  function reportFocus(has) {
+    report("/log/focus?page=game&server=" + server.id + "&has=" + has + "&n=" + ++focusTold +
+           "&since=" + since);
+  }
+  window.addEventListener("focus", function () { reportFocus(1); });
+  window.addEventListener("blur", function () { reportFocus(0); });
+  if (document.hasFocus()) reportFocus(1);
+
   document.addEventListener("keydown", function (e) {
     window.quorvaneKeys.push(e.key);
     keys.textContent = "keys: " + window.quorvaneKeys.slice(-12).join(" ");

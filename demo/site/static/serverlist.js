@@ -58,5 +58,12 @@
     });
     places.push("t=" + Date.now());
     fetch("/log/layout?page=serverlist&" + places.join("&")).catch(function () {});
+    // Told again once the page has drawn itself: the engine drops the clicks
+    // that come before its first frame.
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () {
+        fetch("/log/drawn?page=serverlist&" + places.join("&")).catch(function () {});
+      });
+    });
   });
 })();

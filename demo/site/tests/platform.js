@@ -57,6 +57,7 @@
     window.open("http://localhost:8731/tests/elsewhere.html?from=open");
   };
   document.getElementById("notify").onclick = function () {
+    report("notify", {asked: 1});
     setTimeout(function () {
       var n = new Notification("公会战", {body: "攻城战将在 1 分钟后开始"});
       n.onshow = function () { report("notification", {event: "show"}); };
@@ -82,7 +83,13 @@
       var r = el.getBoundingClientRect();
       places.push(el.id + "=" + Math.round(r.left + r.width / 2) + "," + Math.round(r.top + r.height / 2));
     });
-    fetch("/log/layout?page=platform" + (elsewhere ? "&host=elsewhere" : "") + "&" + places.join("&"))
-      .catch(function () {});
+    // Told once the page has drawn itself: the engine drops the clicks that
+    // come before its first frame.
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () {
+        fetch("/log/layout?page=platform" + (elsewhere ? "&host=elsewhere" : "") + "&" +
+              places.join("&")).catch(function () {});
+      });
+    });
   });
 })();
