@@ -114,10 +114,9 @@ class FlashContentTest : public RealWindowsFixture {
         return WaitFor([&] { return Reported(panel, what) > 0; }, timeoutMs);
     }
     // What a script in the page says, as the page logs it to the site.
-    static QString PageSays(QWidget* window, const QString& expression) {
+    static QString PageSays(BrowserView* page, const QString& expression) {
         const QString tag = QString::number(++asked);
-        Control<BrowserView>(window, "WebBrowser1")
-            ->runScript(QStringLiteral("(function(){var r;try{r=String(%1)}catch(e){r='error '+e}"
+        page->runScript(QStringLiteral("(function(){var r;try{r=String(%1)}catch(e){r='error '+e}"
                                        "fetch('/log/says?n=%2&r='+encodeURIComponent(r))})()")
                             .arg(expression, tag));
         const QRegularExpression line(QStringLiteral("GET /log/says\\?n=%1&r=(\\S*) ").arg(tag));
@@ -130,13 +129,12 @@ class FlashContentTest : public RealWindowsFixture {
         return said;
     }
     // Where the page put its panel, on the screen.
-    static QRect PanelOnScreen(QWidget* window, const Panel& panel) {
-        const QString place = PageSays(
-            window, QStringLiteral("(function(r){return [r.left,r.top].map(Math.round)})("
-                                   "document.getElementById('%1').getBoundingClientRect())")
-                        .arg(QLatin1String(panel.name)));
-        const QWidget* view = Control(window, "WebBrowser1");
-        return QRect(view->mapToGlobal(QPoint(place.section(',', 0, 0).toInt(),
+    static QRect PanelOnScreen(BrowserView* page, const Panel& panel) {
+        const QString place =
+            PageSays(page, QStringLiteral("(function(r){return [r.left,r.top].map(Math.round)})("
+                                          "document.getElementById('%1').getBoundingClientRect())")
+                               .arg(QLatin1String(panel.name)));
+        return QRect(page->mapToGlobal(QPoint(place.section(',', 0, 0).toInt(),
                                               place.section(',', 1, 1).toInt())),
                      panel.size);
     }
@@ -147,7 +145,7 @@ class FlashContentTest : public RealWindowsFixture {
 
 TEST_F(FlashContentTest, TheServerListsPanelDrawsItsChineseTextAndAnswersClicksKeysAndThePage) {
     ASSERT_TRUE(WaitReported(kAnnouncement, QStringLiteral("ready"))) << site->Log().toStdString();
-    const QRect panel = PanelOnScreen(launcher, kAnnouncement);
+    const QRect panel = PanelOnScreen(Control(launcher, kLauncherPage), kAnnouncement);
     // The content's first frame follows its first code by a frame or so.
     ASSERT_TRUE(WaitFor([&] { return Measure(panel).background > 0.4; }))
         << "the panel's colours are not on the screen at " << panel.x() << "," << panel.y();
@@ -164,21 +162,26 @@ TEST_F(FlashContentTest, TheServerListsPanelDrawsItsChineseTextAndAnswersClicksK
 
     // The page reaches the content's callback as pages did under Flash Player.
     const QString text = QStringLiteral("公告：今晚八点新服开启");
-    EXPECT_EQ(PageSays(launcher, "document.getElementById('announcement').announcementText()"),
+    EXPECT_EQ(PageSays(Control(launcher, kLauncherPage),
+                       "document.getElementById('announcement').announcementText()"),
               text);
-    EXPECT_EQ(PageSays(launcher, "document.embeds.announcement.announcementText()"), text);
-    EXPECT_EQ(PageSays(launcher, "document.embeds[0].announcementText()"), text);
+    EXPECT_EQ(PageSays(Control(launcher, kLauncherPage),
+                       "document.embeds.announcement.announcementText()"),
+              text);
+    EXPECT_EQ(PageSays(Control(launcher, kLauncherPage), "document.embeds[0].announcementText()"),
+              text);
 }
 
 TEST_F(FlashContentTest, TheGameHudPlaysWhileTheWindowKeepsF9AndF5) {
     JumpTo(u"client://loadgame|http://" + kHost.toStdU16String() + u"/game.html?server=1");
     ASSERT_TRUE(WaitReported(kHud, QStringLiteral("ready"))) << site->Log().toStdString();
     EXPECT_TRUE(WaitReported(kHud, QStringLiteral("sound"))) << "no sound without a click";
-    const QRect panel = PanelOnScreen(game, kHud);
+    const QRect panel = PanelOnScreen(Control(game, kGamePage), kHud);
     ASSERT_TRUE(WaitFor([&] { return Measure(panel).background > 0.4; }));
     EXPECT_GT(Measure(panel).white, 0.02);
     Screenshot(QStringLiteral("flash-game-hud"));
-    EXPECT_EQ(PageSays(game, "document.getElementById('hud').hudStatus().split(' ')[0]"),
+    EXPECT_EQ(PageSays(Control(game, kGamePage),
+                       "document.getElementById('hud').hudStatus().split(' ')[0]"),
               QStringLiteral("ok"));
 
     // With the content holding the keyboard, F9 and F5 still belong to the window.
@@ -186,7 +189,7 @@ TEST_F(FlashContentTest, TheGameHudPlaysWhileTheWindowKeepsF9AndF5) {
     ASSERT_TRUE(WaitReported(kHud, QStringLiteral("click%20(39|40|41)%20(29|30|31)")));
     PressKeys(QStringLiteral("F9"));
     ASSERT_TRUE(WaitFor([] { return game->isHidden(); }));
-    ClickAt(Control<QSystemTrayIcon>(game, "TrayIcon1")->geometry().center(), 2);
+    ClickAt(Control(game, kTrayIcon)->geometry().center(), 2);
     ASSERT_TRUE(WaitFor([] { return game->isVisible(); }));
     const int starts = Reported(kHud, QStringLiteral("ready"));
     ClickAt(panel.topLeft() + QPoint(40, 30));
@@ -200,7 +203,8 @@ TEST_F(FlashContentTest, APageWithoutFlashLoadsNothingOfThePlayer) {
     const int before = site->Count("GET /tests/cached.js");
     game->openGame(QStringLiteral("http://%1/tests/reload.html").arg(kHost));
     ASSERT_TRUE(WaitFor([&] { return site->Count("GET /tests/cached.js") > before; }));
-    EXPECT_EQ(PageSays(game, "typeof window.RufflePlayer"), QStringLiteral("undefined"));
+    EXPECT_EQ(PageSays(Control(game, kGamePage), "typeof window.RufflePlayer"),
+              QStringLiteral("undefined"));
     EXPECT_EQ(channel->Text().count(QStringLiteral("Flash 播放器：")), served);
 }
 
@@ -210,7 +214,7 @@ TEST_F(FlashContentTest, ABrokenMovieShowsTheErrorPanelAndThePageGoesOn) {
     EXPECT_TRUE(WaitFor([] { return channel->Text().contains(QStringLiteral("Invalid SWF")); }))
         << "the player's error did not reach the debug channel";
     // Ruffle's panel: a warm gradient behind white text where the movie would be.
-    const QRect panel = PanelOnScreen(game, {"broken", {}, {}, {320, 80}});
+    const QRect panel = PanelOnScreen(Control(game, kGamePage), {"broken", {}, {}, {320, 80}});
     EXPECT_TRUE(WaitFor([&] {
         QTemporaryDir dir;
         const QString shot = dir.filePath(QStringLiteral("root.png"));
@@ -220,7 +224,7 @@ TEST_F(FlashContentTest, ABrokenMovieShowsTheErrorPanelAndThePageGoesOn) {
         return qRed(centre) > 200 && qBlue(centre) < 120;
     })) << "no error panel";
     Screenshot(QStringLiteral("flash-broken"));
-    EXPECT_EQ(PageSays(game, "document.getElementById('after').textContent"),
+    EXPECT_EQ(PageSays(Control(game, kGamePage), "document.getElementById('after').textContent"),
               QStringLiteral("动画之后的内容"));
     EXPECT_TRUE(game->isVisible());
 }
