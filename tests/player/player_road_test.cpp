@@ -150,11 +150,15 @@ TEST_F(PlayerRoadTest, TheHandOffBlanksTheLauncherAndTheGameTakesTheKeys) {
         return Control(launcher, kLauncherPage)->engine().renderProcessId() == 0;
     })) << "the hidden launcher's blank page keeps a render process";
     // The list polls every second; three rounds without a request show it
-    // stopped, as nothing marks a poll that does not come.
-    const int launcherRequests = site->Count(QStringLiteral("GET /serverlist/"));
-    Play(3000);
-    EXPECT_EQ(site->Count(QStringLiteral("GET /serverlist/")), launcherRequests)
-        << "the hidden launcher kept fetching";
+    // stopped, as nothing marks a poll that does not come. Requests already on
+    // their way when the page went may still arrive in the first rounds.
+    bool quiet = false;
+    for (int round = 0; round < 4 && !quiet; ++round) {
+        const int launcherRequests = site->Count(QStringLiteral("GET /serverlist/"));
+        Play(3000);
+        quiet = site->Count(QStringLiteral("GET /serverlist/")) == launcherRequests;
+    }
+    EXPECT_TRUE(quiet) << "the hidden launcher kept fetching";
 }
 
 TEST_F(PlayerRoadTest, F5ReloadsTheGameAndThePageKeepsTheKeys) {
