@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWebEngineUrlSchemeHandler>
 
+#include "browser/flash_detector.h"
+
 class QWebEngineProfile;
 
 // Flash content plays through Ruffle, a Flash player that runs inside the page
@@ -43,10 +45,11 @@ class PlayerFiles {
 // to the page's fetch. The page's own fetch is not touched.
 QByteArray wrappedEntryScript(const QByteArray& ruffleJs);
 
-// The script every page gets at document creation, in the page's own world
-// (the player must replace the page's elements): it watches for Flash markup
-// and brings the player in at the first, with the client's settings.
-QString detectorScript();
+// The detector script (flash_detector.h) with the player's files behind the
+// client's own scheme.
+inline QString detectorScript() {
+    return detectorScript(QString::fromLatin1(kBase));
+}
 
 // The player's error in one of its console messages, or nothing. Its core logs
 // through console.log with a styled level ("%cERROR%c where%c text", then the

@@ -8,12 +8,18 @@ for benchmarks that set it beside the times the pages report.
 
 With --flash-dir DIR the files of DIR are served under /flash/: the pages'
 Flash content is built from source into the build tree, not kept in the site.
+With --ruffle-dir DIR the Flash player's files are served under /ruffle/, as a
+site that hosts the player itself would, for the start-up benchmark's bare
+window. With --no-flash-start-page the server list comes without its Flash
+panel, for figures to set beside those from before the site had Flash.
 """
 import argparse
 import functools
 import http.server
+import io
 import os
 import posixpath
+import re
 import sys
 import time
 import urllib.parse
@@ -23,8 +29,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     log_times = False
     poll_ms = 1000
     flash_dir = None
+    ruffle_dir = None
+    start_page_flash = True
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                          **{".swf": "application/x-shockwave-flash"})
+                          **{".swf": "application/x-shockwave-flash",
+                             # The engine compiles WebAssembly as it streams in
+                             # only when it comes as such.
+                             ".wasm": "application/wasm"})
 
     def setup(self):
         super().setup()
@@ -40,13 +51,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def translate_path(self, path):
         bare = path.split("?", 1)[0].split("#", 1)[0]
-        if self.flash_dir is not None and bare.startswith("/flash/"):
-            # Resolved against "/" first, so no ".." climbs out of the folder.
-            rest = posixpath.normpath("/" + urllib.parse.unquote(bare[len("/flash/"):]))
-            return os.path.join(self.flash_dir, *[p for p in rest.split("/") if p])
+        for prefix, folder in (("/flash/", self.flash_dir), ("/ruffle/", self.ruffle_dir)):
+            if folder is not None and bare.startswith(prefix):
+                # Resolved against "/" first, so no ".." climbs out of the folder.
+                rest = posixpath.normpath("/" + urllib.parse.unquote(bare[len(prefix):]))
+                return os.path.join(folder, *[p for p in rest.split("/") if p])
         return super().translate_path(path)
 
     def send_head(self):
+        if not self.start_page_flash and self.path.split("?", 1)[0] == "/serverlist.html":
+            with open(self.translate_path(self.path), "rb") as f:
+                page = f.read()
+            return self.send_bytes(re.sub(rb"[ \t]*<!-- flash:.*?<!-- /flash -->\n", b"", page,
+                                          flags=re.S), "text/html; charset=utf-8")
         # Vendored packages are kept compressed; the browser takes them as
         # they are.
         path = self.translate_path(self.path)
@@ -59,6 +76,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             return f
         return super().send_head()
+
+    def send_bytes(self, body, content_type):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        return io.BytesIO(body)
 
     def do_POST(self):
         # Beacons sent as a page goes away arrive as posts.
@@ -108,6 +132,11 @@ def main():
                              "0 makes it ask once and then stay still")
     parser.add_argument("--flash-dir", metavar="DIR",
                         help="serve DIR's files under /flash/ (the build's demo/flash)")
+    parser.add_argument("--ruffle-dir", metavar="DIR",
+                        help="serve the Flash player's files in DIR under /ruffle/ "
+                             "(the build's share/quorvane/ruffle)")
+    parser.add_argument("--no-flash-start-page", action="store_true",
+                        help="serve the server list without its Flash panel")
     args = parser.parse_args()
     Handler.log_times = args.log_times
     Handler.poll_ms = args.poll_ms
@@ -116,6 +145,11 @@ def main():
         # Stdout is the request log; a missing folder only makes /flash/ answer 404.
         if not os.path.isdir(Handler.flash_dir):
             sys.stderr.write("no Flash content in %s: /flash/ answers 404\n" % Handler.flash_dir)
+    if args.ruffle_dir is not None:
+        Handler.ruffle_dir = os.path.abspath(args.ruffle_dir)
+        if not os.path.isfile(os.path.join(Handler.ruffle_dir, "ruffle.js")):
+            sys.stderr.write("no Flash player in %s: /ruffle/ answers 404\n" % Handler.ruffle_dir)
+    Handler.start_page_flash = not args.no_flash_start_page
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "site")
     handler = functools.partial(Handler, directory=root)
     http.server.ThreadingHTTPServer.allow_reuse_address = True

@@ -2,7 +2,12 @@
 // page in the same engine, on a persistent profile with a disk cache like the
 // client's. One engine view in a plain window, nothing else.
 //
-//   bare_engine_window --url URL --size WxH
+//   bare_engine_window --url URL --size WxH [--flash-base URL]
+//
+// With --flash-base, pages get the client's own Flash detector script, loading
+// the player from that address (the player's files on a plain web server)
+// rather than through the client's scheme: the way any page would self-host
+// the player, so Flash content costs the same here as a site would make it.
 //
 // Lines on standard input move it on, so one process serves a whole run:
 //   open URL WxH    resize the window and load another page
@@ -13,10 +18,14 @@
 #include <QSocketNotifier>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include "browser/flash_detector.h"
 
 namespace {
 
@@ -37,10 +46,13 @@ int main(int argc, char** argv) {
         {QStringLiteral("url"), QStringLiteral("Page to load."), QStringLiteral("url")});
     options.addOption(
         {QStringLiteral("size"), QStringLiteral("Window size, WxH."), QStringLiteral("size")});
+    options.addOption({QStringLiteral("flash-base"),
+                       QStringLiteral("Where the Flash player's files are served, ending in /."),
+                       QStringLiteral("url")});
     options.process(app);
     const QSize size = ParseSize(options.value(QStringLiteral("size")));
     if (!options.isSet(QStringLiteral("url")) || !size.isValid()) {
-        std::fprintf(stderr, "usage: bare_engine_window --url URL --size WxH\n");
+        std::fprintf(stderr, "usage: bare_engine_window --url URL --size WxH [--flash-base URL]\n");
         return 2;
     }
 
@@ -50,6 +62,18 @@ int main(int argc, char** argv) {
     QWebEngineView view;
     QWebEnginePage page(&profile);
     view.setPage(&page);
+    if (options.isSet(QStringLiteral("flash-base"))) {
+        // As the client injects it: at document creation, in the page's world,
+        // in frames too.
+        QWebEngineScript flashWatch;
+        flashWatch.setName(QStringLiteral("flash-watch"));
+        flashWatch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        flashWatch.setWorldId(QWebEngineScript::MainWorld);
+        flashWatch.setRunsOnSubFrames(true);
+        flashWatch.setSourceCode(
+            flash::detectorScript(options.value(QStringLiteral("flash-base"))));
+        page.scripts().insert(flashWatch);
+    }
     view.resize(size);
     view.load(QUrl(options.value(QStringLiteral("url"))));
     view.show();

@@ -18,50 +18,12 @@ import subprocess
 import sys
 import time
 
-from startup_bench import GAME_QUERY, LAUNCHER_BROWSER, LAUNCHER_SIZE, Run, Screen, Site, tree_of
+from startup_bench import (GAME_QUERY, LAUNCHER_BROWSER, LAUNCHER_SIZE, Run, Screen, Site,
+                           process_kind, tree_of)
 
 # The game window's strip: the switch-server tab sits at the left end of the
 # 422 px button area at the strip's right end, inside the 2 px frame.
 SWITCH_TAB = (-2 - 422 + 40, 2 + 18 + 12)
-
-
-def parent_of(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return int(f.read().rsplit(")", 1)[1].split()[1])
-    except OSError:
-        return 0
-
-
-def has_children(pid):
-    try:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-            return bool(f.read().split())
-    except OSError:
-        return False
-
-
-def process_kind(pid):
-    """browser, zygote, renderer, gpu-process, utility <service>, …"""
-    try:
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            words = f.read().split(b"\0")
-    except OSError:
-        return "gone"
-    for word in words:
-        if word.startswith(b"--type="):
-            kind = word[len(b"--type="):].decode()
-            if kind == "utility":
-                for w in words:
-                    if w.startswith(b"--utility-sub-type="):
-                        return "utility " + w.split(b".")[-1].decode()
-            # Renderers are forked by a zygote and keep its command line; under
-            # the engine's sandbox a zygote forks the one that forks them.
-            if kind == "zygote" and process_kind(parent_of(pid)) == "zygote" and \
-                    not has_children(pid):
-                return "renderer"
-            return kind
-    return "browser"
 
 
 def read_kb(path, key):

@@ -7,7 +7,14 @@ start with a cold cache), and the medians of all runs are printed with the
 ratio of the client to the bare window. Times are read off the X server (window
 mapped, pixels painted), the demo site's request log (when a request arrived)
 and the pages' own reports (when their load event ran, when the player entered,
-frames drawn).
+frames drawn, when each Flash panel drew its first frame).
+
+Both play the site's Flash content with the same player and settings: the
+client through its own scheme, the bare window with the client's detector
+script and the player's files served by the demo site itself (/ruffle/), as a
+site that hosts the player would. --no-flash-start-page serves the server list
+without its Flash panel, for start-up and memory figures to set beside those
+from before the site had Flash.
 
 Usually run through startup.sh, which builds both programs and provides a
 display.
@@ -36,14 +43,17 @@ GAME_QUERY = "server=1&name=%E9%9D%92%E9%BE%99"
 class Site:
     """The demo site, with the arrival time of every request."""
 
-    def __init__(self, root, port, flash_dir):
+    def __init__(self, root, port, flash_dir, ruffle_dir=None, start_page_flash=True):
         self.lines = []
         self.changed = threading.Condition()
+        extra = ["--ruffle-dir", ruffle_dir] if ruffle_dir else []
+        if not start_page_flash:
+            extra.append("--no-flash-start-page")
         self.process = subprocess.Popen(
             # The server list asks for the player count once and then stays
-            # still, so the CPU figure is that of a static page.
+            # still, so the CPU figure is that of a page at rest.
             [sys.executable, os.path.join(root, "demo", "serve.py"), "--port", str(port),
-             "--log-times", "--poll-ms", "0", "--flash-dir", flash_dir],
+             "--log-times", "--poll-ms", "0", "--flash-dir", flash_dir] + extra,
             stdout=subprocess.PIPE, text=True, bufsize=1)
         threading.Thread(target=self._read, daemon=True).start()
         self.wait_for(r"^serving", 0, 10)
@@ -170,17 +180,67 @@ def tree_of(pid):
     return tree
 
 
-def tree_pss_mb(pid):
-    total = 0
+def parent_of(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except OSError:
+        return 0
+
+
+def has_children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return bool(f.read().split())
+    except OSError:
+        return False
+
+
+def process_kind(pid):
+    """browser, zygote, renderer, gpu-process, utility <service>, …"""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            words = f.read().split(b"\0")
+    except OSError:
+        return "gone"
+    for word in words:
+        if word.startswith(b"--type="):
+            kind = word[len(b"--type="):].decode()
+            if kind == "utility":
+                for w in words:
+                    if w.startswith(b"--utility-sub-type="):
+                        return "utility " + w.split(b".")[-1].decode()
+            # Renderers are forked by a zygote and keep its command line; under
+            # the engine's sandbox a zygote forks the one that forks them.
+            if kind == "zygote" and process_kind(parent_of(pid)) == "zygote" and \
+                    not has_children(pid):
+                return "renderer"
+            return kind
+    return "browser"
+
+
+def pss_kb(pid):
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def memory_mb(pid):
+    """The tree's PSS and that of its largest renderer: the one that holds the
+    page being measured (a page, its scripts and its Flash player live in one),
+    whatever other page the program keeps."""
+    tree, renderer = 0, 0
     for p in tree_of(pid):
-        try:
-            with open("/proc/%d/smaps_rollup" % p) as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total / 1024.0
+        pss = pss_kb(p)
+        tree += pss
+        if process_kind(p) == "renderer":
+            renderer = max(renderer, pss)
+    return tree / 1024.0, renderer / 1024.0
 
 
 def tree_cpu_seconds(pid):
@@ -277,29 +337,66 @@ class Run:
         return {"mapped": self.since_start(mapped), "painted": self.since_start(painted),
                 "start page load": self.since_start(loaded_at)}
 
-    def game_figures(self, settle):
-        """Frame rate and renderer of the game page over the benchmark's window,
-        and the tree's PSS over that window: the median of one reading a
-        second, since a game's heap rises and falls between collections and a
-        single reading lands anywhere on that saw."""
-        start = self.site.mark()
-        time.sleep(settle)
+    def memory(self, seconds):
+        """The tree's and the largest renderer's PSS over `seconds`: the median
+        of one reading a second, since a page's heap (a game's, a Flash
+        player's) rises and falls between collections and a single reading
+        lands anywhere on that saw."""
         readings = []
-        end = time.time() + self.args.fps_seconds
+        end = time.time() + seconds
         while True:
-            readings.append(tree_pss_mb(self.process.pid))
+            readings.append(memory_mb(self.process.pid))
             left = end - time.time()
             if left <= 0:
                 break
             time.sleep(min(1.0, left))
+        return (statistics.median(r[0] for r in readings),
+                statistics.median(r[1] for r in readings))
+
+    def start_page_figures(self):
+        """Once the start page has loaded: its Flash panel's first frame, then
+        memory and CPU with the page (and its panel) running."""
+        figures = {}
+        if self.args.flash_start_page:
+            ready, _ = self.site.wait_for(r"GET /log/flash\?panel=announcement&what=ready ",
+                                          self.mark, 30)
+            requested, _ = self.site.wait_for(r"GET /serverlist\.html", self.mark, 0)
+            figures["announcement first frame"] = self.since_start(ready)
+            figures["start page → announcement (ms)"] = 1000 * (ready - requested)
+        time.sleep(1.0)
+        tree, renderer = self.memory(self.args.pss_seconds)
+        figures["PSS, start page (MB)"] = tree
+        figures["PSS, start page renderer (MB)"] = renderer
+        # With its panel the page is never at rest: the panel draws 30 frames a
+        # second.
+        cpu = "CPU, start page + panel (%)" if self.args.flash_start_page else \
+            "CPU, static start page (%)"
+        figures[cpu] = cpu_percent(self.process.pid, self.args.cpu_seconds)
+        return figures
+
+    def hud_figures(self, entered, mark):
+        """The game page's Flash panel's first frame, from `entered` (when the
+        player asked for the game) and from the game page's request."""
+        requested, _ = self.site.wait_for(r"GET /game\.html\?server=1&", mark, 10)
+        ready, _ = self.site.wait_for(r"GET /log/flash\?panel=hud&what=ready ", mark, 30)
+        return {"hand-off → HUD first frame (ms)": 1000 * (ready - entered),
+                "game request → HUD first frame (ms)": 1000 * (ready - requested)}
+
+    def game_figures(self, settle):
+        """Frame rate and renderer of the game page over the benchmark's window,
+        and memory over that window, with the game's Flash panel running."""
+        start = self.site.mark()
+        time.sleep(settle)
+        tree, renderer = self.memory(self.args.fps_seconds)
         reports = self.site.collect(
             r"GET /log/fps\?page=game&server=\d+&renderer=(\w*)&fps=[\d.]+&frames=(\d+)&ms=(\d+)",
             start, self.site.mark())
         frames = sum(int(m.group(2)) for m in reports[1:])  # the first window holds the start
         ms = sum(int(m.group(3)) for m in reports[1:])
-        renderer = reports[-1].group(1) if reports else "none"
+        renderer_name = reports[-1].group(1) if reports else "none"
         return {"fps": 1000.0 * frames / ms if ms else 0.0,
-                "PSS, game open (MB)": statistics.median(readings)}, renderer
+                "PSS, game + HUD (MB)": tree,
+                "PSS, game + HUD renderer (MB)": renderer}, renderer_name
 
     def stop(self):
         try:
@@ -329,9 +426,7 @@ def run_client(args, site, screen):
         # The artwork to the right of and below the browser panel, outside it.
         figures = run.watch_start(((0, width), [0.25], height))
         _, start_page = site.wait_for(r"GET (/hot_update/\S+)", run.mark, 1)
-        time.sleep(1.0)
-        figures["PSS, start page (MB)"] = tree_pss_mb(run.process.pid)
-        figures["CPU, static start page (%)"] = cpu_percent(run.process.pid, args.cpu_seconds)
+        figures.update(run.start_page_figures())
 
         # The player enters the first server with a click, as a player does.
         mark = site.mark()
@@ -348,6 +443,7 @@ def run_client(args, site, screen):
         figures["hand-off: enter → game request (ms)"] = 1000 * (requested - entered_at)
         figures["hand-off: enter → game load (ms)"] = 1000 * (int(loaded.group(1)) / 1000.0 -
                                                             entered_at)
+        figures.update(run.hud_figures(entered_at, mark))
         screen.park_pointer()
         game, renderer = run.game_figures(2.0)
         figures.update(game)
@@ -361,22 +457,28 @@ def run_client(args, site, screen):
 
 def run_bare(args, site, screen, game_size, start_page):
     """The bare window loads the start page the client asked for, through the
-    same redirect, at the launcher's size, then the game at the game's size."""
+    same redirect, at the launcher's size, then the game at the game's size; its
+    hand-off is the line that tells it to open the game. Its pages get the
+    player from the demo site."""
     base = "http://127.0.0.1:%d" % args.port
     width, height = LAUNCHER_SIZE
     run = Run(args, site, screen,
-              [args.bare, "--url", base + start_page, "--size", "%dx%d" % LAUNCHER_SIZE],
+              [args.bare, "--url", base + start_page, "--size", "%dx%d" % LAUNCHER_SIZE,
+               "--flash-base", base + "/ruffle/"],
               stdin=subprocess.PIPE)
     try:
-        figures = run.watch_start(((0, width), [0.5], height))
-        time.sleep(1.0)
-        figures["PSS, start page (MB)"] = tree_pss_mb(run.process.pid)
-        figures["CPU, static start page (%)"] = cpu_percent(run.process.pid, args.cpu_seconds)
+        # A row of the page's bare background, below everything on it: the
+        # server list's Flash panel crosses the middle row, and its arrival and
+        # frames would count as painting.
+        figures = run.watch_start(((0, width), [0.75], height))
+        figures.update(run.start_page_figures())
         mark = site.mark()
+        opened = time.time()
         run.process.stdin.write(("open %s/game.html?%s %s\n" % (base, GAME_QUERY, game_size))
                                 .encode())
         run.process.stdin.flush()
         site.wait_for(r"GET /log/load\?page=game&server=1&", mark, 20)
+        figures.update(run.hud_figures(opened, mark))
         game, renderer = run.game_figures(2.0)
         figures.update(game)
         return figures, renderer
@@ -389,7 +491,7 @@ def run_bare(args, site, screen, game_size, start_page):
 
 TARGETS = {
     "mapped": 0.6, "painted": 0.6, "start page load": 1.05,
-    "PSS, start page (MB)": 1.05, "PSS, game open (MB)": 1.05,
+    "PSS, start page (MB)": 1.05, "PSS, game + HUD (MB)": 1.05,
 }
 
 
@@ -403,13 +505,23 @@ def main():
     parser.add_argument("--port", type=int, default=8731)
     parser.add_argument("--flash-dir", help="the build's Flash content for the demo site "
                                              "(default: <root>/build/demo/flash)")
+    parser.add_argument("--ruffle-dir", help="the Flash player's files, which the demo site "
+                                              "serves to the bare window "
+                                              "(default: <root>/build/share/quorvane/ruffle)")
+    parser.add_argument("--no-flash-start-page", dest="flash_start_page", action="store_false",
+                        help="serve the server list without its Flash panel")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cpu-seconds", type=float, default=5.0)
-    parser.add_argument("--fps-seconds", type=float, default=10.0)
+    parser.add_argument("--pss-seconds", type=float, default=10.0,
+                        help="how long the start page's memory is read, once a second")
+    parser.add_argument("--fps-seconds", type=float, default=10.0,
+                        help="how long the game's frame rate and memory are read")
     args = parser.parse_args()
 
     site = Site(args.root, args.port,
-                args.flash_dir or os.path.join(args.root, "build", "demo", "flash"))
+                args.flash_dir or os.path.join(args.root, "build", "demo", "flash"),
+                args.ruffle_dir or os.path.join(args.root, "build", "share", "quorvane", "ruffle"),
+                args.flash_start_page)
     screen = Screen()
     client, bare, renderers = [], [], {"client": set(), "bare": set()}
     try:
@@ -429,6 +541,8 @@ def main():
 
     print()
     print("medians of %d runs (times in s from process start unless marked)" % args.runs)
+    print("start page %s; renderer: the tree's largest" % (
+        "with its Flash panel" if args.flash_start_page else "without Flash"))
     print("%-40s %10s %10s %7s %7s" % ("measure", "client", "bare", "ratio", "target"))
     for name in client[0]:
         mine = statistics.median(f[name] for f in client)
@@ -439,7 +553,7 @@ def main():
             target_text = "≥0.95"
         elif name.startswith("hand-off: enter → game request"):
             target_text = "≤100ms"
-        elif name.startswith("CPU"):
+        elif name == "CPU, static start page (%)":
             target_text = "≤1%"
         else:
             target_text = "≤%.2f" % target if target else ""
