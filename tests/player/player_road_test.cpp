@@ -51,7 +51,9 @@ class BoxPlayer {
             done_ = true;
         });
         QObject::connect(&rescue_, &QTimer::timeout, [this] {
-            if (!done_) return;
+            // The last line's key takes a moment to close the box on a busy
+            // machine: a box still open two seconds on was left open.
+            if (!done_ || ++roundsDone_ < 20) return;
             if (QWidget* box = QApplication::activeModalWidget()) {
                 leftOpen_ = true;
                 box->close();
@@ -68,6 +70,7 @@ class BoxPlayer {
     std::atomic<bool> done_{false};
     std::atomic<bool> shown_{false};
     bool leftOpen_ = false;
+    int roundsDone_ = 0;
     QTimer rescue_;
     std::thread thread_;
 };

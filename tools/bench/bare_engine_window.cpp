@@ -20,6 +20,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <cstdio>
 #include <iostream>
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     // Declared in this order so the page goes first and the profile last.
     QWebEngineView view;
     QWebEnginePage page(&profile);
+    // Game pages in the client sound without a click; so do these, or the
+    // client alone would pay for the audio its pages play.
+    page.settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     view.setPage(&page);
     if (options.isSet(QStringLiteral("flash-base"))) {
         // As the client injects it: at document creation, in the page's world,
