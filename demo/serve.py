@@ -110,11 +110,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return
         super().do_GET()
 
+    def send_response(self, code, message=None):
+        self.status = code
+        super().send_response(code, message)
+
     def end_headers(self):
         # Pages are served fresh; pictures and scripts may be cached, which is
-        # what the cache-clearing button is for.
+        # what the cache-clearing button is for. An error never is: a file
+        # missing for a moment (content not built yet) must not stay missing
+        # for a day.
         path = self.path.split("?")[0]
-        if path.endswith(".html") or path.startswith(("/log/", "/serverlist/")):
+        if (getattr(self, "status", 200) >= 400 or path.endswith(".html")
+                or path.startswith(("/log/", "/serverlist/"))):
             self.send_header("Cache-Control", "no-store")
         else:
             self.send_header("Cache-Control", "max-age=86400")

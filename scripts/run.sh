@@ -47,25 +47,27 @@ wait_for_log() {
 
 launcher=$(visible_window)
 wait_for_log 'GET /serverlist.html' "$ROOT/shots/demo-site.log"
-sleep 2
+# The pages' Flash panels say when their first frame is up.
+wait_for_log 'panel=announcement&what=ready' "$ROOT/shots/demo-site.log"
+sleep 1
 shot 1-launcher
 eval "$(xdotool getwindowgeometry --shell "$launcher")"
 # The server list sits in the launcher's browser panel at (486, 195); the
 # "recently played" server button is near its top-left.
 xdotool mousemove $((X + 486 + 100)) $((Y + 195 + 120)) click 1
 wait_for_log 'GET /game.html' "$ROOT/shots/demo-site.log"
-sleep 3
+wait_for_log 'panel=hud&what=ready' "$ROOT/shots/demo-site.log"
+sleep 1
 shot 2-game
 game=$(visible_window)
 eval "$(xdotool getwindowgeometry --shell "$game")"
 # The switch-server button is the left one of the strip's three tabs, 422 px
 # from the window's right edge (2 px frame).
-before=$(grep -c 'jump1401.html' "$ROOT/shots/demo-site.log")
 xdotool mousemove $((X + WIDTH - 2 - 422 + 40)) $((Y + 2 + 30)) click 1
 for _ in $(seq 50); do
-  [ "$(grep -c 'jump1401.html' "$ROOT/shots/demo-site.log")" -gt "$before" ] && break
+  [ "$(grep -c 'panel=announcement&what=ready' "$ROOT/shots/demo-site.log")" -gt 1 ] && break
   sleep 0.2
 done
-sleep 2
+sleep 1
 shot 3-back-to-launcher
 echo "requests the site saw: $ROOT/shots/demo-site.log"
