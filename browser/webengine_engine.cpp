@@ -120,11 +120,7 @@ void addEngineSwitches() {
 
 namespace {
 
-QDir& flashPlayerDirectory() {
-    static QDir directory;
-    return directory;
-}
-
+// Whether pages get the Flash player: set once, before the first engine.
 bool& flashPlayerInstalled() {
     static bool installed = false;
     return installed;
@@ -133,7 +129,6 @@ bool& flashPlayerInstalled() {
 }  // namespace
 
 void useFlashPlayer(const QDir& directory) {
-    flashPlayerDirectory() = directory;
     flashPlayerInstalled() = flash::install(sharedBrowserProfile(), directory);
 }
 
