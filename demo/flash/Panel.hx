@@ -11,14 +11,17 @@ import flash.text.TextFieldAutoSize;
 import flash.text.TextFormat;
 
 // What both panels share: a flat background with a band along the bottom, one
-// line of white text, a marker running along the band, and reports to the page
-// through quorvaneFlash(panel, what). The colours are flat and known, so a
-// test can find each part of the panel in a screenshot.
+// line of white text (with room for smaller lines below it), a marker running
+// along the band, and reports to the page through quorvaneFlash(panel, what).
+// The colours are flat and known, so a test can find each part of the panel
+// in a screenshot.
 class Panel {
     public static inline var BAND_HEIGHT = 16;
     public static inline var MARKER_SIZE = 12;
     public static inline var MARKER_COLOUR = 0xD7263D;
     public static inline var MARKER_STEP = 4;
+    // The empty margin a text field keeps around its text, on every side.
+    static inline var GUTTER = 2;
 
     public var frames(default, null) = 0;
 
@@ -26,8 +29,12 @@ class Panel {
     var width:Int;
     var height:Int;
     var marker:Shape;
+    var smallLines:Array<TextField>;
 
-    public function new(panel:String, width:Int, height:Int, background:Int, band:Int, text:String) {
+    // `smallLines` lines of smaller text go below the main one, empty until
+    // setLine fills them.
+    public function new(panel:String, width:Int, height:Int, background:Int, band:Int, text:String,
+            smallLines = 0) {
         this.panel = panel;
         this.width = width;
         this.height = height;
@@ -56,6 +63,35 @@ class Panel {
         label.x = 12;
         label.y = Math.max(0, (height - BAND_HEIGHT - label.height) / 2);
         root.addChild(label);
+        // The lines share the height above the band in equal gaps, measured by
+        // the system's fonts; a Chinese locale's are tall enough to leave none.
+        var lines = [];
+        for (i in 0...smallLines) {
+            var line = new TextField();
+            line.embedFonts = false;
+            line.selectable = false;
+            line.mouseEnabled = false;
+            line.autoSize = TextFieldAutoSize.LEFT;
+            // Bold like the main line: in the player's device text only the bold
+            // face finds the system's Chinese glyphs; regular drops them.
+            line.defaultTextFormat = new TextFormat("_sans", 11, 0xFFFFFF, true);
+            line.text = "国Ag";
+            line.x = 14;
+            root.addChild(line);
+            lines.push(line);
+        }
+        if (smallLines > 0) {
+            var used = label.textHeight;
+            for (line in lines) used += line.textHeight;
+            var gap = (height - BAND_HEIGHT - used) / (smallLines + 2);
+            var y = gap;
+            for (field in [label].concat(lines)) {
+                field.y = y - GUTTER;
+                y += field.textHeight + gap;
+            }
+            for (line in lines) line.text = "";
+        }
+        this.smallLines = lines;
 
         marker = new Shape();
         marker.graphics.beginFill(MARKER_COLOUR);
@@ -79,6 +115,10 @@ class Panel {
 
     public function expose(name:String, answer:Void->String) {
         if (ExternalInterface.available) ExternalInterface.addCallback(name, answer);
+    }
+
+    public function setLine(index:Int, text:String) {
+        smallLines[index].text = text;
     }
 
     function onFrame(_:Event) {

@@ -31,6 +31,13 @@
   panel.id = "hud";
   panel.type = "application/x-shockwave-flash";
   panel.src = "/flash/hud.swf";
+  // The HUD talks to the game server on the page's own host, at the port the
+  // site wrote into the page; without one it stays off the game server.
+  var gamePort = (document.querySelector("meta[name=quorvane-game-socket]") || {}).content;
+  if (gamePort) {
+    panel.setAttribute("flashvars", "gameHost=" + encodeURIComponent(location.hostname) +
+                       "&gamePort=" + encodeURIComponent(gamePort));
+  }
   panel.width = 320;
   panel.height = 80;
   document.body.appendChild(panel);
