@@ -7,6 +7,7 @@
 // the bridge only turns network events into inputs and verdicts into calls.
 // Everything here reads bytes that come from outside the client.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,14 +87,15 @@ struct SocketDecision {
 // "localhost" at its first port, wherever it is bound, while it runs. A host
 // of the game's site is a game server on any port, subject to its policy,
 // except that a loopback site host never reaches a command server's first
-// port that way.
+// port, nor the port this window's server listens on, that way.
 SocketDecision DecideSocket(const SocketRules& rules, std::string_view host, std::uint16_t port);
 
 // --- Flash socket policy files ----------------------------------------------
 
 // The request Flash Player sent before its first connection to a host, and
-// the most of an answer it read.
-inline constexpr std::string_view kPolicyRequest{"<policy-file-request/>\0", 23};
+// the most of an answer it read. Named apart from protocol.h's
+// kPolicyRequest, the same request as UTF-16, so both headers can be included.
+inline constexpr std::string_view kPolicyFileRequest{"<policy-file-request/>\0", 23};
 inline constexpr std::size_t kMaxPolicySize = 20 * 1024;
 // The port a host's master policy is asked on.
 inline constexpr std::uint16_t kMasterPolicyPort = 843;
@@ -110,7 +112,8 @@ struct SocketPolicy {
 // Reads a <cross-domain-policy> answer (up to its first zero byte) for
 // content whose page is on `page_host`: the allow-access-from entries whose
 // domain is "*", `page_host` or a "*.suffix" that matches it. Nullopt when the
-// bytes are not such a policy.
+// bytes are not such a policy. A "*.suffix" is read as the hosts under suffix
+// only, not suffix itself: the narrower reading, so a doubt never opens a port.
 std::optional<SocketPolicy> ParseSocketPolicy(std::string_view answer, std::string_view page_host);
 
 enum class PolicyVerdict { kAllowed, kRefused, kAskTargetPort };
