@@ -108,11 +108,17 @@ namespace {
 // Switches for the engine, read once when its first profile is made. The
 // audio service, which the engine starts in a process of its own for the
 // first page that plays sound, otherwise stays for the rest of the evening.
+// WebAssembly is compiled a function at a time when first called: the Flash
+// player is 14 MB of it and a panel runs a small part, yet compiling all of
+// it up front held the content's first frame back by a few hundred
+// milliseconds and the compiled code stayed in the renderer. The engine
+// takes one script-engine switch only, so one given by the user stands.
 void addEngineSwitches() {
     static const char kVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
     QByteArray switches = qgetenv(kVariable);
     if (!switches.contains("--audio-service-quit-timeout-ms"))
         switches += " --audio-service-quit-timeout-ms=2000";
+    if (!switches.contains("--js-flags")) switches += " --js-flags=--wasm-lazy-compilation";
     qputenv(kVariable, switches.trimmed());
 }
 
