@@ -65,6 +65,7 @@ Session::Session(ApplicationServices& services, BrowserEngineFactory launcherEng
     if (launcherShow == LauncherShow::kAtOnce) m_launcher->show();
     m_game = std::make_unique<GameWindow>(services, std::move(gameEngine));
     m_game->setDeploymentHosts(LauncherWindow::deploymentHosts());
+    m_game->setGameServerPorts(LauncherWindow::gameServerPorts());
     m_notice = std::make_unique<ClosingNotice>(services);
     LauncherWindow* launcher = m_launcher.get();
     GameWindow* game = m_game.get();

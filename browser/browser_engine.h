@@ -39,6 +39,16 @@ class PageNotification {
     bool m_closed = false;
 };
 
+// Where the Flash content of a page may open sockets, besides the hosts of
+// the game's site: the command server of the window that shows the page (the
+// first port content knows, and where it listens now, 0 while stopped) and
+// the ports of the game's own servers.
+struct FlashSockets {
+    quint16 commandFirstPort = 0;
+    quint16 commandPort = 0;
+    QList<quint16> gameServerPorts;
+};
+
 // What the windows need of a web engine. The real one wraps Qt WebEngine; tests
 // drive window logic through a scripted fake.
 class BrowserEngine : public QObject {
@@ -82,6 +92,7 @@ class BrowserEngine : public QObject {
     virtual void setPageRole(PageRole) {}
     virtual void setSiteHosts(const QStringList& /*deploymentHosts*/,
                               const QString& /*gameAddress*/) {}
+    virtual void setFlashSockets(const FlashSockets& /*sockets*/) {}
     // Takes the page out of full screen; fullScreenRequested(false) follows
     // if it was in.
     virtual void exitFullScreen() {}

@@ -43,6 +43,7 @@ class BrowserView : public QWidget {
     void setSiteHosts(const QStringList& deploymentHosts, const QString& gameAddress = QString()) {
         m_engine->setSiteHosts(deploymentHosts, gameAddress);
     }
+    void setFlashSockets(const FlashSockets& sockets) { m_engine->setFlashSockets(sockets); }
     void exitFullScreen() { m_engine->exitFullScreen(); }
 
     BrowserEngine& engine() { return *m_engine; }

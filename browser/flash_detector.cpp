@@ -23,9 +23,9 @@ QString jsString(const QString& text) {
 
 }  // namespace
 
-QString detectorScript(const QString& base) {
+QString detectorScript(const QString& base, const QString& socketProxyJson) {
     static const char kScript[] = R"JS(
-(function (base) {
+(function (base, sockets) {
   'use strict';
   if (window.__quorvaneFlashWatch) return;
   window.__quorvaneFlashWatch = true;
@@ -113,7 +113,10 @@ QString detectorScript(const QString& base) {
       warnOnUnsupportedContent: false,
       allowFullscreen: true,
       deviceFontRenderer: 'canvas',
-      logLevel: 'error'
+      logLevel: 'error',
+      // The bridge's addresses come first: the player takes the first entry
+      // for a host and port, and the page's own stay for the rest.
+      socketProxy: sockets.concat(Array.isArray(page.socketProxy) ? page.socketProxy : [])
     });
     Object.defineProperty(document, 'embeds', {configurable: true, get: embedsWithPlayers});
     var script = document.createElement('script');
@@ -131,7 +134,9 @@ QString detectorScript(const QString& base) {
     });
   }).observe(document, {childList: true, subtree: true});
 })()JS";
-    return QString::fromUtf8(kScript) + jsString(base) + QStringLiteral(");\n");
+    return QString::fromUtf8(kScript) + jsString(base) + QStringLiteral(", ") +
+           (socketProxyJson.isEmpty() ? QStringLiteral("[]") : socketProxyJson) +
+           QStringLiteral(");\n");
 }
 
 }  // namespace flash

@@ -11,7 +11,8 @@ namespace flash {
 // The script every page gets at document creation, in the page's own world
 // (the player must replace the page's elements): it watches for Flash markup
 // and brings the player in at the first, with the client's settings, loading
-// its files from `base` (an address ending in '/').
-QString detectorScript(const QString& base);
+// its files from `base` (an address ending in '/'). `socketProxyJson` is the
+// player's socketProxy list (a JSON array) for the content's sockets.
+QString detectorScript(const QString& base, const QString& socketProxyJson = QString());
 
 }  // namespace flash

@@ -132,10 +132,23 @@ bool& flashPlayerInstalled() {
     return installed;
 }
 
+// Carries the content's sockets while the player is installed. Pages hold on
+// to it, so it ends with the last of them.
+std::shared_ptr<flash::SocketBridge>& socketBridge() {
+    static std::shared_ptr<flash::SocketBridge> bridge;
+    return bridge;
+}
+
+const char kFlashWatchName[] = "quorvane-flash";
+
 }  // namespace
 
 void useFlashPlayer(const QDir& directory) {
     flashPlayerInstalled() = flash::install(sharedBrowserProfile(), directory);
+    if (!flashPlayerInstalled()) return;
+    socketBridge() = std::make_shared<flash::SocketBridge>();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { socketBridge().reset(); });
 }
 
 QWebEngineProfile* sharedBrowserProfile() {
@@ -266,17 +279,12 @@ void WebEngineBrowserEngine::start() {
     bridge.setRunsOnSubFrames(true);
     bridge.setSourceCode(bridgeScript(m_secret));
     m_page->scripts().insert(bridge);
-    if (flashPlayerInstalled()) {
-        QWebEngineScript flashWatch;
-        flashWatch.setName(QStringLiteral("quorvane-flash"));
-        flashWatch.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        // The player replaces the page's own elements, so it lives in the
-        // page's world.
-        flashWatch.setWorldId(QWebEngineScript::MainWorld);
-        flashWatch.setRunsOnSubFrames(true);
-        flashWatch.setSourceCode(flash::detectorScript());
-        m_page->scripts().insert(flashWatch);
+    if (flashPlayerInstalled() && socketBridge()) {
+        m_sockets = socketBridge()->addPage();
+        connect(m_page.get(), &QWebEnginePage::urlChanged, this,
+                [this](const QUrl& url) { m_sockets->setAddress(url); });
     }
+    updateFlashSockets();
     m_page->setUrlRequestInterceptor(new TopRequestWatcher(this));
     if (m_background.isValid()) m_page->setBackgroundColor(m_background);
 
@@ -290,8 +298,11 @@ void WebEngineBrowserEngine::start() {
     if (hadFocus) m_view->setFocus(Qt::OtherFocusReason);
 
     using Kind = PageLife::Event::Kind;
-    connect(m_page.get(), &QWebEnginePage::loadStarted, this,
-            [this] { handle({Kind::LoadStarted}); });
+    connect(m_page.get(), &QWebEnginePage::loadStarted, this, [this] {
+        // The document the content lived in is going: so are its sockets.
+        if (m_sockets) m_sockets->closeSockets();
+        handle({Kind::LoadStarted});
+    });
     connect(m_page.get(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
         releaseMemoryOnceSettled(false);
         PageLife::Event finished{Kind::LoadFinished};
@@ -390,6 +401,7 @@ void WebEngineBrowserEngine::discard() {
         connect(part, &QObject::destroyed, this, told);
     }
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    if (m_sockets) m_sockets->closeSockets();
     told();
     releaseMemoryOnceSettled(true);
 }
@@ -437,6 +449,7 @@ void WebEngineBrowserEngine::askTopDocument(int load) {
 }
 
 void WebEngineBrowserEngine::onRenderProcessEnded(int status, int exitCode) {
+    if (m_sockets) m_sockets->closeSockets();
     if (status == QWebEnginePage::NormalTerminationStatus) return;
     const bool reload = m_crashPolicy.shouldReload(RenderCrashPolicy::Clock::now());
     const QString notice =
@@ -472,6 +485,54 @@ void WebEngineBrowserEngine::setPageRole(PageRole role) {
 void WebEngineBrowserEngine::setSiteHosts(const QStringList& deploymentHosts,
                                           const QString& gameAddress) {
     m_platform->setSiteHosts(deploymentHosts, gameAddress);
+    m_siteHosts.clear();
+    for (const QString& host : deploymentHosts)
+        m_siteHosts << QUrl(QStringLiteral("http://") + host).host();
+    const QString gameHost = QUrl(gameAddress).host();
+    if (!gameHost.isEmpty()) m_siteHosts << gameHost;
+    m_siteHosts.removeDuplicates();
+    updateFlashSockets();
+}
+
+void WebEngineBrowserEngine::setFlashSockets(const FlashSockets& sockets) {
+    m_flashSockets = sockets;
+    updateFlashSockets();
+}
+
+void WebEngineBrowserEngine::updateFlashSockets() {
+    if (!m_page || !flashPlayerInstalled()) return;
+    QList<QPair<QString, quint16>> targets;
+    quorvane::command::SocketRules rules;
+    rules.command_first_port = m_flashSockets.commandFirstPort;
+    rules.command_port = m_flashSockets.commandPort;
+    if (rules.command_first_port != 0)
+        for (const char* loopback : {"127.0.0.1", "localhost"})
+            targets.append({QString::fromLatin1(loopback), rules.command_first_port});
+    for (const QString& host : m_siteHosts) {
+        rules.site_hosts.push_back(host.toLower().toStdString());
+        for (quint16 port : m_flashSockets.gameServerPorts) targets.append({host, port});
+    }
+    QString json = QStringLiteral("[]");
+    if (m_sockets) {
+        m_sockets->setRules(rules);
+        json = m_sockets->socketProxyJson(targets);
+    }
+    // The script is read at each document's creation: a change of targets
+    // reaches the page's next document.
+    if (json == m_socketProxyJson) return;
+    m_socketProxyJson = json;
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(QString::fromLatin1(kFlashWatchName)))
+        scripts.remove(old);
+    QWebEngineScript flashWatch;
+    flashWatch.setName(QString::fromLatin1(kFlashWatchName));
+    flashWatch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    // The player replaces the page's own elements, so it lives in the
+    // page's world.
+    flashWatch.setWorldId(QWebEngineScript::MainWorld);
+    flashWatch.setRunsOnSubFrames(true);
+    flashWatch.setSourceCode(flash::detectorScript(QString::fromLatin1(flash::kBase), json));
+    scripts.insert(flashWatch);
 }
 
 void WebEngineBrowserEngine::exitFullScreen() {

@@ -8,6 +8,7 @@
 #include "browser/browser_engine.h"
 #include "browser/page_life.h"
 #include "browser/render_crash_policy.h"
+#include "browser/socket_bridge.h"
 
 class QDir;
 class QQuickWidget;
@@ -65,6 +66,7 @@ class WebEngineBrowserEngine : public BrowserEngine {
     qint64 renderProcessId() const override;
     void setPageRole(PageRole role) override;
     void setSiteHosts(const QStringList& deploymentHosts, const QString& gameAddress) override;
+    void setFlashSockets(const FlashSockets& sockets) override;
     void exitFullScreen() override;
     void prepareWindowRelease() override;
 
@@ -84,6 +86,9 @@ class WebEngineBrowserEngine : public BrowserEngine {
     void askTopDocument(int load);
     void discard();
     QTimer* timer(PageLife::Timer which) const;
+    // Hands the socket bridge what this page's content may reach, and gives
+    // the page the player's socket addresses for its next document.
+    void updateFlashSockets();
 
     QString m_secret;
     // Holds the engine's view once started, and shows the page's colour before.
@@ -106,4 +111,9 @@ class WebEngineBrowserEngine : public BrowserEngine {
     // Answers what the page asks of the desktop; made with the engine, so the
     // window's role and site are known before the page exists.
     WebPlatform* m_platform = nullptr;
+    // The page's place in the Flash socket bridge, and what it may reach.
+    std::unique_ptr<flash::SocketBridge::Page> m_sockets;
+    FlashSockets m_flashSockets;
+    QStringList m_siteHosts;
+    QString m_socketProxyJson;
 };

@@ -216,6 +216,12 @@ void GameWindow::openGame(const QString& url) {
     m_trayIcon->show();
     // A game opened again finds the server still running, on the same port.
     m_commandServer->Start();
+    shareCommandServer();
+}
+
+void GameWindow::shareCommandServer() {
+    m_browser->setFlashSockets(
+        {quorvane::command::kGameFirstPort, commandPort(), m_gameServerPorts});
 }
 
 std::uint16_t GameWindow::commandPort() const {
@@ -397,7 +403,10 @@ void GameWindow::onExitClicked() {
         [this] { m_browser->navigate(QStringLiteral("about:blank")); },
         [this] { m_trayIcon->hide(); },
         [this] { m_exitTimer->start(); },
-        [this] { m_commandServer->Stop(); },
+        [this] {
+            m_commandServer->Stop();
+            shareCommandServer();
+        },
     };
     for (const auto& step : steps) {
         try {

@@ -53,6 +53,7 @@ class GameWindow : public QWidget, private GameKeyFilterHost {
     // The hosts the client was built for, which together with the game
     // address make up the game's own site.
     void setDeploymentHosts(const QStringList& hosts) { m_deploymentHosts = hosts; }
+    void setGameServerPorts(const QList<quint16>& ports) { m_gameServerPorts = ports; }
     // Starts the browser's engine, which holds the event loop for a while.
     void startBrowser();
     // Opens a game the launcher handed over: the window takes its size from
@@ -97,6 +98,8 @@ class GameWindow : public QWidget, private GameKeyFilterHost {
     void createBrowser(BrowserEngineFactory engineFactory);
     void createTray();
     void createCommandServer();
+    // Tells the page's Flash sockets where the command server is now.
+    void shareCommandServer();
     void createFrame();
 
     // What the key filter asks of the window.
@@ -132,6 +135,7 @@ class GameWindow : public QWidget, private GameKeyFilterHost {
 
     ApplicationServices& m_services;
     QStringList m_deploymentHosts;
+    QList<quint16> m_gameServerPorts;
 
     QWidget* m_titleStrip = nullptr;
     QLabel* m_stripBackground = nullptr;

@@ -213,6 +213,17 @@ void LauncherWindow::startUp() {
     startCommandServer();
 }
 
+QList<quint16> LauncherWindow::gameServerPorts() {
+    QList<quint16> ports;
+    for (const QString& port : QString::fromLatin1(deployment::kGameSocketPorts)
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint value = port.trimmed().toUInt(&ok);
+        if (ok && value > 0 && value <= 65535) ports << quint16(value);
+    }
+    return ports;
+}
+
 QStringList LauncherWindow::deploymentHosts() {
     return {QString::fromLatin1(deployment::kStartPageHost),
             QString::fromLatin1(deployment::kPortalHost),
@@ -241,14 +252,21 @@ std::uint16_t LauncherWindow::commandPort() const {
     return m_commandServer->Active() ? m_commandServer->ListeningPort() : 0;
 }
 
+void LauncherWindow::shareCommandServer() {
+    m_browser->setFlashSockets(
+        {quorvane::command::kLauncherFirstPort, commandPort(), gameServerPorts()});
+}
+
 void LauncherWindow::startCommandServer() {
     m_commandServer->Start();
+    shareCommandServer();
     m_addressBox->setText(
         QString::fromStdU16String(std::u16string(quorvane::command::kServerStartText)));
 }
 
 void LauncherWindow::stopCommandServer() {
     m_commandServer->Stop();
+    shareCommandServer();
 }
 
 void LauncherWindow::onServerTimeout() {

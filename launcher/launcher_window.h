@@ -56,6 +56,8 @@ class LauncherWindow : public QWidget {
 
     // The hosts of the game's site the client is built for.
     static QStringList deploymentHosts();
+    // Ports of the game's own servers, which its Flash content may use.
+    static QList<quint16> gameServerPorts();
 
     // Starts the browser's engine, which holds the event loop for a while:
     // the owner calls it once the launcher's pictures are on the screen.
@@ -105,6 +107,8 @@ class LauncherWindow : public QWidget {
 
     void startCommandServer();
     void stopCommandServer();
+    // Tells the page's Flash sockets where the command server is now.
+    void shareCommandServer();
     void openLinkPage(LinkPage type);
     void runPageScript(const QString& code);
     void handOff(const QString& gameUrl);
