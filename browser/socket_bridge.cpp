@@ -154,6 +154,7 @@ class BridgeWorker : public QObject {
                                        QString::fromStdString(page->origin)));
             link->secret = page->secret;
             rules = page->rules;
+            rules.page_host = page->pageHost;
             pageHost = page->pageHost;
         }
         if (openLinksOf(link->secret) > SocketBridge::kMaxSocketsPerPage)

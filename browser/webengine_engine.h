@@ -97,6 +97,9 @@ class WebEngineBrowserEngine : public BrowserEngine {
     // the constructor).
     QPointer<QQuickWidget> m_sceneStandIn;
     QColor m_background;
+    // The page's place in the Flash socket bridge, and what it may reach;
+    // it outlives the page, whose content may connect until the page is gone.
+    std::unique_ptr<flash::SocketBridge::Page> m_sockets;
     std::unique_ptr<BridgePage> m_page;
     QPointer<QWebEngineView> m_view;
     PageLife m_life;
@@ -111,8 +114,6 @@ class WebEngineBrowserEngine : public BrowserEngine {
     // Answers what the page asks of the desktop; made with the engine, so the
     // window's role and site are known before the page exists.
     WebPlatform* m_platform = nullptr;
-    // The page's place in the Flash socket bridge, and what it may reach.
-    std::unique_ptr<flash::SocketBridge::Page> m_sockets;
     FlashSockets m_flashSockets;
     QStringList m_siteHosts;
     QString m_socketProxyJson;

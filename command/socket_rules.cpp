@@ -516,6 +516,9 @@ SocketDecision DecideSocket(const SocketRules& rules, std::string_view host, std
     if (port == 0) return Refused("端口 0 不能连接");
     const std::string lower = Lower(host);
     if (lower.empty()) return Refused("没有主机名");
+    if (!std::any_of(rules.site_hosts.begin(), rules.site_hosts.end(),
+                     [&](const std::string& s) { return SameIgnoringCase(s, rules.page_host); }))
+        return Refused("页面不在游戏站点上");
     if ((lower == kLoopbackAddress || lower == "localhost") && port == rules.command_first_port) {
         if (rules.command_port == 0) return Refused("本窗口的命令服务器没有运行");
         return {SocketRoute::kCommandServer, kLoopbackAddress, rules.command_port, {}};

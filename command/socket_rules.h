@@ -68,6 +68,9 @@ struct SocketRules {
     // Host names of the game's own site (the deployment hosts and the host of
     // the game address), without ports; compared without regard to case.
     std::vector<std::string> site_hosts;
+    // The host of the page whose content asks. Content of a page elsewhere
+    // (a link the player followed, a frame of another site) reaches nothing.
+    std::string page_host;
 };
 
 enum class SocketRoute {

@@ -139,6 +139,7 @@ TEST_F(SocketBridgeTest, LetsInOnlyThePagesOwnContentWhereItMayGo) {
 
     SocketRules stopped;
     stopped.command_first_port = kFirstPort;
+    stopped.site_hosts = {"game.test"};
     page->setRules(stopped);
     auto socket = open(good);
     EXPECT_FALSE(Settles(*socket)) << "the command server has stopped";

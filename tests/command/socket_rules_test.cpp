@@ -131,10 +131,14 @@ TEST(SerializeOriginTest, WritesWhatABrowserSends) {
 }
 
 TEST(DecideSocketTest, RefusesAllButTheWindowsServerAndTheSite) {
-    const SocketRules site{kGameFirstPort, 10805, {"game.example.com", "Cdn.Example.com"}};
-    const SocketRules stopped{kGameFirstPort, 0, {"game.example.com"}};
+    const SocketRules site{
+        kGameFirstPort, 10805, {"game.example.com", "Cdn.Example.com"}, "GAME.example.com"};
+    const SocketRules stopped{kGameFirstPort, 0, {"game.example.com"}, "game.example.com"};
+    SocketRules elsewhere = site;
+    elsewhere.page_host = "example.org";
     // The demo site serves the launcher's page from this machine.
-    const SocketRules local{kLauncherFirstPort, 3583, {"127.0.0.1", "localhost", "2130706433"}};
+    const SocketRules local{
+        kLauncherFirstPort, 3583, {"127.0.0.1", "localhost", "2130706433"}, "127.0.0.1"};
     using R = SocketRoute;
     const struct {
         const char* name;
@@ -158,6 +162,9 @@ TEST(DecideSocketTest, RefusesAllButTheWindowsServerAndTheSite) {
         {"port 0", site, "game.example.com", 0, R::kRefused},
         {"under a site host", site, "x.game.example.com", 5000, R::kRefused},
         {"a foreign host", site, "example.org", 80, R::kRefused},
+        {"a page elsewhere to the window's server", elsewhere, "127.0.0.1", kGameFirstPort,
+         R::kRefused},
+        {"a page elsewhere to a site host", elsewhere, "game.example.com", 5000, R::kRefused},
         {"a local site", local, "127.0.0.1", 8731, R::kGameServer, "127.0.0.1", 8731},
         {"a local site to its server", local, "localhost", kLauncherFirstPort, R::kCommandServer,
          "127.0.0.1", 3583},
