@@ -24,34 +24,6 @@ namespace {
 
 const QString kHost = QString::fromLatin1(deployment::kStartPageHost);
 
-// The debug channel (stderr) of this process, read back as the player's
-// notices; what it held is passed on when the suite ends.
-class DebugChannel {
-  public:
-    DebugChannel() : file_(dir_.filePath(QStringLiteral("stderr"))) {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        FILE* sink = std::fopen(file_.toLocal8Bit().constData(), "w");
-        dup2(fileno(sink), STDERR_FILENO);
-        std::fclose(sink);
-    }
-    ~DebugChannel() {
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        std::fputs(Text().toLocal8Bit().constData(), stderr);
-    }
-    QString Text() const {
-        QFile f(file_);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-  private:
-    QTemporaryDir dir_;
-    QString file_;
-    int saved_ = -1;
-};
-
 // A panel of the demo's content: where the page puts it, its colours and size.
 struct Panel {
     const char* name;
@@ -113,34 +85,14 @@ class FlashContentTest : public RealWindowsFixture {
     static bool WaitReported(const Panel& panel, const QString& what, int timeoutMs = 20000) {
         return WaitFor([&] { return Reported(panel, what) > 0; }, timeoutMs);
     }
-    // What a script in the page says, as the page logs it to the site.
     static QString PageSays(BrowserView* page, const QString& expression) {
-        const QString tag = QString::number(++asked);
-        page->runScript(QStringLiteral("(function(){var r;try{r=String(%1)}catch(e){r='error '+e}"
-                                       "fetch('/log/says?n=%2&r='+encodeURIComponent(r))})()")
-                            .arg(expression, tag));
-        const QRegularExpression line(QStringLiteral("GET /log/says\\?n=%1&r=(\\S*) ").arg(tag));
-        QString said;
-        WaitFor([&] {
-            const auto m = line.match(site->Log());
-            if (m.hasMatch()) said = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
-            return m.hasMatch();
-        });
-        return said;
+        return ::PageSays(*site, page, expression);
     }
-    // Where the page put its panel, on the screen.
     static QRect PanelOnScreen(BrowserView* page, const Panel& panel) {
-        const QString place =
-            PageSays(page, QStringLiteral("(function(r){return [r.left,r.top].map(Math.round)})("
-                                          "document.getElementById('%1').getBoundingClientRect())")
-                               .arg(QLatin1String(panel.name)));
-        return QRect(page->mapToGlobal(QPoint(place.section(',', 0, 0).toInt(),
-                                              place.section(',', 1, 1).toInt())),
-                     panel.size);
+        return ElementOnScreen(*site, page, QLatin1String(panel.name), panel.size);
     }
 
     static inline std::unique_ptr<DebugChannel> channel;
-    static inline int asked = 0;
 };
 
 TEST_F(FlashContentTest, TheServerListsPanelDrawsItsChineseTextAndAnswersClicksKeysAndThePage) {

@@ -4,16 +4,24 @@
 // window system (XTest, by xdotool) to whatever has the focus, and pictures
 // of the screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
+#include <cstdio>
 #include <utility>
 
+#include "browser/browser_view.h"
 #include "command/loopback_client.h"
 #include "command/protocol.h"
 #include "tests/support/controls.h"
@@ -139,4 +147,71 @@ inline void EnterServer(DemoSite& site, LauncherWindow* launcher, const QString&
     ASSERT_TRUE(place.hasMatch()) << entry.toStdString();
     ClickAt(Control(launcher, kLauncherPage)
                 ->mapToGlobal(QPoint(place.captured(1).toInt(), place.captured(2).toInt())));
+}
+
+// The debug channel (stderr) of this process, read back as the player's
+// notices; what it held is passed on when the suite ends.
+class DebugChannel {
+  public:
+    DebugChannel() : file_(dir_.filePath(QStringLiteral("stderr"))) {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        FILE* sink = std::fopen(file_.toLocal8Bit().constData(), "w");
+        dup2(fileno(sink), STDERR_FILENO);
+        std::fclose(sink);
+    }
+    ~DebugChannel() {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        std::fputs(Text().toLocal8Bit().constData(), stderr);
+    }
+    QString Text() const {
+        QFile f(file_);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+  private:
+    QTemporaryDir dir_;
+    QString file_;
+    int saved_ = -1;
+};
+
+// What a script in the page says, as the page logs it to the site.
+inline QString PageSays(DemoSite& site, BrowserView* page, const QString& expression) {
+    static int asked = 0;
+    const QString tag = QString::number(++asked);
+    page->runScript(QStringLiteral("(function(){var r;try{r=String(%1)}catch(e){r='error '+e}"
+                                   "fetch('/log/says?n=%2&r='+encodeURIComponent(r))})()")
+                        .arg(expression, tag));
+    const QRegularExpression line(QStringLiteral("GET /log/says\\?n=%1&r=(\\S*) ").arg(tag));
+    QString said;
+    WaitFor([&] {
+        const auto m = line.match(site.Log());
+        if (m.hasMatch()) said = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
+        return m.hasMatch();
+    });
+    return said;
+}
+
+// Where the page put the element with this id, on the screen.
+inline QRect ElementOnScreen(DemoSite& site, BrowserView* page, const QString& id,
+                             const QSize& size) {
+    const QString place =
+        PageSays(site, page,
+                 QStringLiteral("(function(r){return [r.left,r.top].map(Math.round)})("
+                                "document.getElementById('%1').getBoundingClientRect())")
+                     .arg(id));
+    return QRect(page->mapToGlobal(
+                     QPoint(place.section(',', 0, 0).toInt(), place.section(',', 1, 1).toInt())),
+                 size);
+}
+
+// The balloon at the tray icon that shows `title`, if one shows.
+inline QWidget* Balloon(const QString& title) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QBalloonTip") && window->isVisible())
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                if (label->text() == title) return window;
+    return nullptr;
 }

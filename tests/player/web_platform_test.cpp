@@ -112,14 +112,6 @@ class WebPlatformTest : public RealWindowsFixture {
                 return popup;
         return nullptr;
     }
-    // The balloon at the tray icon that shows `title`, if one shows.
-    static QWidget* Balloon(const QString& title) {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->inherits("QBalloonTip") && window->isVisible())
-                for (const QLabel* label : window->findChildren<QLabel*>())
-                    if (label->text() == title) return window;
-        return nullptr;
-    }
 
     static inline std::unique_ptr<QTemporaryDir> standIn;
 };
