@@ -113,12 +113,18 @@ namespace {
 // it up front held the content's first frame back by a few hundred
 // milliseconds and the compiled code stayed in the renderer. The engine
 // takes one script-engine switch only, so one given by the user stands.
+// The pages of one site share a render process: the game page then starts in
+// the process that showed the server list (blank by then), whose script
+// engine has the Flash player's code compiled already, instead of a new one
+// that compiles it all again; the game's content drew its first frame in
+// about three quarters of the time. Sites stay apart from each other.
 void addEngineSwitches() {
     static const char kVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
     QByteArray switches = qgetenv(kVariable);
     if (!switches.contains("--audio-service-quit-timeout-ms"))
         switches += " --audio-service-quit-timeout-ms=2000";
     if (!switches.contains("--js-flags")) switches += " --js-flags=--wasm-lazy-compilation";
+    if (!switches.contains("--process-per-site")) switches += " --process-per-site";
     qputenv(kVariable, switches.trimmed());
 }
 
