@@ -107,6 +107,9 @@ class BridgeWorker : public QObject {
         while (QTcpSocket* client = m_server->nextPendingConnection()) {
             auto* link = new Link(this);
             link->client = client;
+            // A command and its answer are a few bytes each way: nothing is
+            // gained by holding them back for more.
+            client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             client->setParent(link);
             link->timer = new QTimer(link);
             link->timer->setSingleShot(true);
@@ -276,6 +279,7 @@ class BridgeWorker : public QObject {
     void connectTarget(Link* link, const QString& host, quint16 port) {
         link->target = new QTcpSocket(link);
         link->target->setReadBufferSize(4 * kChunk);
+        link->target->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         link->timer->start(kConnectTimeoutMs);
         connect(link->target, &QTcpSocket::connected, link, [this, link] { upgrade(link); });
         connect(link->target, &QTcpSocket::errorOccurred, link,

@@ -26,6 +26,9 @@ class SocketBench {
     static var sent:Int;
     static var payload:ByteArray;
     static var received:Int;
+    // Replies that were not "count:…": the server read the command as
+    // something else (a player that writes it as UTF-8 gets an echo back).
+    static var misread = 0;
 
     static function main() {
         var params:Dynamic = Lib.current.loaderInfo.parameters;
@@ -84,8 +87,7 @@ class SocketBench {
         var reply = socket.readMultiByte(socket.bytesAvailable, "gbk");
         var took = Lib.getTimer() - sent;
         if (!StringTools.startsWith(reply, "count:")) {
-            fail("reply " + reply);
-            return;
+            if (misread++ == 0) panel.report("misread " + reply);
         }
         sample(took);
     }
@@ -126,6 +128,7 @@ class SocketBench {
         var result = "mode=" + mode + "&host=" + StringTools.urlEncode(host) + "&port=" + port
             + "&rounds=" + rounds + "&median_ms=" + median + "&mean_ms=" + fixed(mean)
             + "&min_ms=" + sorted[0] + "&max_ms=" + sorted[sorted.length - 1];
+        if (mode == "check") result += "&misread=" + misread;
         var shown = "中位 " + median + " ms · 平均 " + fixed(mean) + " ms";
         if (mode == "echo") {
             // Bytes that went there and came back, per second of the whole run.

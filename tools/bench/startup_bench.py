@@ -43,10 +43,10 @@ GAME_QUERY = "server=1&name=%E9%9D%92%E9%BE%99"
 class Site:
     """The demo site, with the arrival time of every request."""
 
-    def __init__(self, root, port, flash_dir, ruffle_dir=None, start_page_flash=True):
+    def __init__(self, root, port, flash_dir, ruffle_dir=None, start_page_flash=True, more=()):
         self.lines = []
         self.changed = threading.Condition()
-        extra = ["--ruffle-dir", ruffle_dir] if ruffle_dir else []
+        extra = (["--ruffle-dir", ruffle_dir] if ruffle_dir else []) + list(more)
         if not start_page_flash:
             extra.append("--no-flash-start-page")
         self.process = subprocess.Popen(

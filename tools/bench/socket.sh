@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Flash sockets through the client's bridge beside websockify in front of the
+# same servers (see socket_bench.py). Installs what is missing, builds, provides
+# a display when there is none, and runs the demo site with its echo server
+# and master policy (port 843: run as root, or in a namespace of your own).
+#   tools/bench/socket.sh [--runs N]
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/common.sh"
+
+"$ROOT/scripts/setup.sh"
+build quorvane
+build bare_engine_window
+build demo_flash
+ensure_display
+/usr/bin/python3 "$ROOT/tools/bench/socket_bench.py" --client "$BUILD_DIR/app/quorvane" \
+  --bare "$BUILD_DIR/tools/bench/bare_engine_window" --port "$DEMO_PORT" \
+  --flash-dir "$BUILD_DIR/demo/flash" --ruffle-dir "$BUILD_DIR/share/quorvane/ruffle" "$@"
