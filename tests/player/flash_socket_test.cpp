@@ -97,7 +97,8 @@ TEST_F(FlashSocketTest, TheServerListsContentSendsThePlayerIntoTheGame) {
         << site->Log().toStdString();
     EXPECT_TRUE(
         WaitFor([] { return site->Count(QStringLiteral("GET /game\\.html\\?server=1&")) > 0; }));
-    ASSERT_TRUE(Reported("hud", QStringLiteral("ready")));
+    // Its first frame is on the screen by the time its first socket is up.
+    ASSERT_TRUE(Reported("hud", QStringLiteral("command%20connect")));
     Screenshot(QStringLiteral("flash-jumpto-game"));
 }
 
@@ -105,13 +106,13 @@ TEST_F(FlashSocketTest, TheGameHudCountsItselfRaisesABalloonAndChatsWithTheGames
     if (!game->isVisible()) GTEST_SKIP() << "needs the game the case before opened";
     // Its own connection is the server's one: Flash Player's "count:1".
     EXPECT_TRUE(Reported("hud", QStringLiteral("check%20count%3A1")));
-    EXPECT_TRUE(WaitFor([] { return Balloon(QStringLiteral("公告")) != nullptr; }, 20000))
-        << "no balloon for the content's showTip";
-    Screenshot(QStringLiteral("flash-balloon"));
     // The game's own server, after its Flash socket policy allowed the port.
     EXPECT_TRUE(WaitFor([] { return site->Count(QStringLiteral("SOCKET say 勇士 大家好")) > 0; }));
     EXPECT_TRUE(Reported(
         "hud", QStringLiteral("chat%20%E5%8B%87%E5%A3%AB%3A%20%E5%A4%A7%E5%AE%B6%E5%A5%BD")));
+    EXPECT_TRUE(WaitFor([] { return Balloon(QStringLiteral("公告")) != nullptr; }, 20000))
+        << "no balloon for the content's showTip";
+    Screenshot(QStringLiteral("flash-balloon"));
 }
 
 TEST_F(FlashSocketTest, NoProgramOnTheMachineGetsThroughTheBridge) {
