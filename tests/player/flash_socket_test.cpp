@@ -97,8 +97,14 @@ TEST_F(FlashSocketTest, TheServerListsContentSendsThePlayerIntoTheGame) {
         << site->Log().toStdString();
     EXPECT_TRUE(
         WaitFor([] { return site->Count(QStringLiteral("GET /game\\.html\\?server=1&")) > 0; }));
-    // Its first frame is on the screen by the time its first socket is up.
     ASSERT_TRUE(Reported("hud", QStringLiteral("command%20connect")));
+    // The picture once the HUD's green is on the screen.
+    const QRect hud =
+        ElementOnScreen(*site, Control(game, kGamePage), QStringLiteral("hud"), {320, 80});
+    EXPECT_TRUE(WaitFor([&] {
+        const QColor c = ScreenColour(hud.topLeft() + QPoint(300, 8));
+        return std::abs(c.red() - 0x2E) < 12 && std::abs(c.green() - 0x8B) < 12;
+    }));
     Screenshot(QStringLiteral("flash-jumpto-game"));
 }
 

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPoint>
 #include <QProcess>
@@ -205,6 +207,15 @@ inline QRect ElementOnScreen(DemoSite& site, BrowserView* page, const QString& i
     return QRect(page->mapToGlobal(
                      QPoint(place.section(',', 0, 0).toInt(), place.section(',', 1, 1).toInt())),
                  size);
+}
+
+// The colour on the screen at a point in the toolkit's coordinates, from a
+// picture of the whole screen as the window system has it.
+inline QColor ScreenColour(const QPoint& logical) {
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("root.png"));
+    Shell(QStringLiteral("import -window root ") + shot);
+    return QImage(shot).pixelColor(OnScreen(logical));
 }
 
 // The balloon at the tray icon that shows `title`, if one shows.
