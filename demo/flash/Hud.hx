@@ -10,7 +10,7 @@ import flash.net.Socket;
 
 // The game page's status panel; it chimes once as it starts, as the game does.
 // Like the game's own content it asks the game window's command server how
-// many are connected and has it show a tip, and greets the game server,
+// many are connected and, asked by the page, has it show a tip; it greets the game server,
 // whose page tells it where it is (flashvars gameHost and gamePort).
 class Hud {
     static inline var COMMAND_HOST = "127.0.0.1";
@@ -69,8 +69,12 @@ class Hud {
             checked = true;
             panel.setLine(0, reply);
             panel.report("check " + reply);
-            Sockets.command(command, "showTip#公告#今晚八点新服开启#1");
-            panel.report("tip");
+            // The announcement's tip only when the page asks for it (flashvars
+            // tip=1): a balloon on every start would sit over the tray.
+            if (flash.Lib.current.loaderInfo.parameters.tip == "1") {
+                Sockets.command(command, "showTip#公告#今晚八点新服开启#1");
+                panel.report("tip");
+            }
         });
         command.addEventListener(Event.CLOSE, function(_) panel.report("command close"));
         Sockets.connect(command, COMMAND_HOST, COMMAND_PORT, failed);

@@ -33,11 +33,15 @@
   panel.src = "/flash/hud.swf";
   // The HUD talks to the game server on the page's own host, at the port the
   // site wrote into the page; without one it stays off the game server.
+  // A game entered from the server list's announcement (tip=1 in its
+  // address) has the HUD raise the announcement as a tray balloon.
   var gamePort = (document.querySelector("meta[name=quorvane-game-socket]") || {}).content;
+  var vars = /[?&]tip=1(&|$)/.test(location.search) ? ["tip=1"] : [];
   if (gamePort) {
-    panel.setAttribute("flashvars", "gameHost=" + encodeURIComponent(location.hostname) +
-                       "&gamePort=" + encodeURIComponent(gamePort));
+    vars.push("gameHost=" + encodeURIComponent(location.hostname),
+              "gamePort=" + encodeURIComponent(gamePort));
   }
+  if (vars.length) panel.setAttribute("flashvars", vars.join("&"));
   panel.width = 320;
   panel.height = 80;
   document.body.appendChild(panel);
