@@ -67,17 +67,8 @@ Shares Measure(const QRect& area) {
 // One client for the group, as the player starts it; the cases follow the
 // player's road in the order written: the server list's panel, then the game
 // with its HUD, a page without Flash, and a page whose content is broken.
-class FlashContentTest : public RealWindowsFixture {
+class FlashContentTest : public FlashFixture {
   protected:
-    static void SetUpTestSuite() {
-        channel = std::make_unique<DebugChannel>();
-        RealWindowsFixture::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        RealWindowsFixture::TearDownTestSuite();
-        channel.reset();
-    }
-
     static int Reported(const Panel& panel, const QString& what) {
         return site->Count(QStringLiteral("GET /log/flash\\?panel=%1&what=%2 ")
                                .arg(QLatin1String(panel.name), what));
@@ -91,8 +82,6 @@ class FlashContentTest : public RealWindowsFixture {
     static QRect PanelOnScreen(BrowserView* page, const Panel& panel) {
         return ElementOnScreen(*site, page, QLatin1String(panel.name), panel.size);
     }
-
-    static inline std::unique_ptr<DebugChannel> channel;
 };
 
 TEST_F(FlashContentTest, TheServerListsPanelDrawsItsChineseTextAndAnswersClicksKeysAndThePage) {

@@ -41,16 +41,8 @@ long Status(const char* field) {
     return m.hasMatch() ? m.captured(1).toLong() : -1;
 }
 
-class FlashSocketTest : public RealWindowsFixture {
+class FlashSocketTest : public FlashFixture {
   protected:
-    static void SetUpTestSuite() {
-        channel = std::make_unique<DebugChannel>();
-        RealWindowsFixture::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        RealWindowsFixture::TearDownTestSuite();
-        channel.reset();
-    }
     static bool Reported(const char* panel, const QString& what, int timeoutMs = 20000) {
         return WaitFor(
             [&] {
@@ -83,8 +75,6 @@ class FlashSocketTest : public RealWindowsFixture {
         return static_cast<int>(channel->Text().count(
             QRegularExpression(QStringLiteral("Flash 套接字：拒绝 .*") + why)));
     }
-
-    static inline std::unique_ptr<DebugChannel> channel;
 };
 
 TEST_F(FlashSocketTest, TheServerListsContentSendsThePlayerIntoTheGame) {

@@ -28,6 +28,7 @@
 #include "command/protocol.h"
 #include "tests/support/controls.h"
 #include "tests/support/demo_site.h"
+#include "tests/support/real_windows_fixture.h"
 #include "tests/support/wait.h"
 
 inline QString Shell(const QString& command) {
@@ -226,3 +227,19 @@ inline QWidget* Balloon(const QString& title) {
                 if (label->text() == title) return window;
     return nullptr;
 }
+
+// The real windows with this process's debug channel read back, for the
+// suites that look for the Flash player's notices there.
+class FlashFixture : public RealWindowsFixture {
+  protected:
+    static void SetUpTestSuite() {
+        channel = std::make_unique<DebugChannel>();
+        RealWindowsFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        RealWindowsFixture::TearDownTestSuite();
+        channel.reset();
+    }
+
+    static inline std::unique_ptr<DebugChannel> channel;
+};
