@@ -38,6 +38,7 @@ class WebPlatform : public QObject {
 
     void setRole(PageRole role);
     void setSiteHosts(const QStringList& deploymentHosts, const QString& gameAddress);
+    const GameSite& site() const { return m_site; }
 
     // Begins answering for the window's page, which `view` shows.
     void attach(QWebEnginePage* page, QWidget* view);

@@ -93,6 +93,13 @@ bool GameSite::contains(const QUrl& page) const {
     return host == m_gameHost || m_hosts.contains(host);
 }
 
+QStringList GameSite::hosts() const {
+    QStringList all = m_hosts;
+    if (!m_gameHost.isEmpty()) all << m_gameHost;
+    all.removeDuplicates();
+    return all;
+}
+
 NewWindowTarget decideNewWindow(NewWindowKind kind, const QUrl& address,
                                 const RequestContext& context, bool withinLimit) {
     if (!context.playerGesture || !withinLimit) return NewWindowTarget::Refused;

@@ -55,6 +55,8 @@ class GameSite {
     // nothing.
     void setGameAddress(const QString& url);
     bool contains(const QUrl& page) const;
+    // Every host name of the site, lower-case, without ports, each once.
+    QStringList hosts() const;
 
   private:
     QStringList m_hosts;

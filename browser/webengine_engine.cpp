@@ -491,12 +491,6 @@ void WebEngineBrowserEngine::setPageRole(PageRole role) {
 void WebEngineBrowserEngine::setSiteHosts(const QStringList& deploymentHosts,
                                           const QString& gameAddress) {
     m_platform->setSiteHosts(deploymentHosts, gameAddress);
-    m_siteHosts.clear();
-    for (const QString& host : deploymentHosts)
-        m_siteHosts << QUrl(QStringLiteral("http://") + host).host();
-    const QString gameHost = QUrl(gameAddress).host();
-    if (!gameHost.isEmpty()) m_siteHosts << gameHost;
-    m_siteHosts.removeDuplicates();
     updateFlashSockets();
 }
 
@@ -514,8 +508,8 @@ void WebEngineBrowserEngine::updateFlashSockets() {
     if (rules.command_first_port != 0)
         for (const char* loopback : {"127.0.0.1", "localhost"})
             targets.append({QString::fromLatin1(loopback), rules.command_first_port});
-    for (const QString& host : m_siteHosts) {
-        rules.site_hosts.push_back(host.toLower().toStdString());
+    for (const QString& host : m_platform->site().hosts()) {
+        rules.site_hosts.push_back(host.toStdString());
         for (quint16 port : m_flashSockets.gameServerPorts) targets.append({host, port});
     }
     QString json = QStringLiteral("[]");

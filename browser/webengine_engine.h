@@ -115,6 +115,5 @@ class WebEngineBrowserEngine : public BrowserEngine {
     // window's role and site are known before the page exists.
     WebPlatform* m_platform = nullptr;
     FlashSockets m_flashSockets;
-    QStringList m_siteHosts;
     QString m_socketProxyJson;
 };

@@ -38,6 +38,22 @@ build() {
   cmake --build "$BUILD_DIR" -j"$(nproc)" ${1:+--target "$1"}
 }
 
+# A benchmark beside the bare engine window: installs what is missing, builds
+# the client, the bare window and the demo's Flash content, provides a display
+# when there is none and runs tools/bench/NAME.py with what they all take.
+run_bench() {
+  local name="$1"
+  shift
+  "$ROOT/scripts/setup.sh"
+  build quorvane
+  build bare_engine_window
+  build demo_flash
+  ensure_display
+  /usr/bin/python3 "$ROOT/tools/bench/$name.py" --client "$BUILD_DIR/app/quorvane" \
+    --bare "$BUILD_DIR/tools/bench/bare_engine_window" --port "$DEMO_PORT" \
+    --flash-dir "$BUILD_DIR/demo/flash" "$@"
+}
+
 # Starts Xvfb with a window manager and a tray host when there is no display.
 ensure_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return; fi

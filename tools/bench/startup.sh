@@ -8,11 +8,4 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 
-"$ROOT/scripts/setup.sh"
-build quorvane
-build bare_engine_window
-build demo_flash
-ensure_display
-/usr/bin/python3 "$ROOT/tools/bench/startup_bench.py" --client "$BUILD_DIR/app/quorvane" \
-  --bare "$BUILD_DIR/tools/bench/bare_engine_window" --port "$DEMO_PORT" \
-  --flash-dir "$BUILD_DIR/demo/flash" --ruffle-dir "$BUILD_DIR/share/quorvane/ruffle" "$@"
+run_bench startup_bench --ruffle-dir "$BUILD_DIR/share/quorvane/ruffle" "$@"
