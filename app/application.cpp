@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "browser/webengine_engine.h"
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     if (m_qtTranslations.load(
             QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China),
@@ -27,6 +29,9 @@ bool Application::askYesNo(QWidget* owner, const QString& text, const QString& c
 }
 
 void Application::exitProcess(int code) {
+    // The static destructors std::exit runs would otherwise meet the Flash
+    // sockets' thread still at work.
+    stopFlashSockets();
     std::exit(code);
 }
 

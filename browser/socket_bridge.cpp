@@ -450,8 +450,15 @@ SocketBridge::SocketBridge() {
 }
 
 SocketBridge::~SocketBridge() {
+    stop();
+}
+
+void SocketBridge::stop() {
+    std::lock_guard<std::mutex> lock(m_stopping);
+    if (!m_worker) return;
     m_thread.quit();
     m_thread.wait();
+    m_worker = nullptr;  // deleted on its thread as the thread finished
 }
 
 std::unique_ptr<SocketBridge::Page> SocketBridge::addPage() {
@@ -471,6 +478,8 @@ const SocketBridge::Entry* SocketBridge::findLocked(const std::string& secret) c
 }
 
 void SocketBridge::closeSocketsOf(const std::string& secret) {
+    std::lock_guard<std::mutex> lock(m_stopping);
+    if (!m_worker) return;
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, secret] { worker->closeSocketsOf(secret); },
         Qt::QueuedConnection);

@@ -36,6 +36,10 @@ class SocketBridge : public std::enable_shared_from_this<SocketBridge> {
     SocketBridge(const SocketBridge&) = delete;
     SocketBridge& operator=(const SocketBridge&) = delete;
 
+    // Closes every socket and ends the bridge's thread; pages are refused from
+    // then on. The destructor does it too.
+    void stop();
+
     // The port it listens on, 0 when it could not listen.
     quint16 port() const { return m_port; }
 
@@ -57,7 +61,8 @@ class SocketBridge : public std::enable_shared_from_this<SocketBridge> {
     void removePage(const std::string& secret);
 
     QThread m_thread;
-    BridgeWorker* m_worker = nullptr;  // lives on m_thread
+    BridgeWorker* m_worker = nullptr;  // lives on m_thread; null once stopped
+    std::mutex m_stopping;
     quint16 m_port = 0;
     mutable std::mutex m_lock;
     std::vector<Entry> m_pages;

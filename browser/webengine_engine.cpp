@@ -157,6 +157,10 @@ void useFlashPlayer(const QDir& directory) {
                      [] { socketBridge().reset(); });
 }
 
+void stopFlashSockets() {
+    if (socketBridge()) socketBridge()->stop();
+}
+
 QWebEngineProfile* sharedBrowserProfile() {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {

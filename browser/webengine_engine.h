@@ -29,6 +29,9 @@ QWebEngineProfile* sharedBrowserProfile();
 // shows up in them (see flash_player.h). Without it, Flash markup stays as
 // the engine leaves it: empty.
 void useFlashPlayer(const QDir& directory);
+// Ends the Flash sockets' thread, for a process that ends at once (std::exit
+// runs the static destructors while the pages, and their sockets, still live).
+void stopFlashSockets();
 
 // Call once the application object exists and before the first engine:
 // where the window system offers no OpenGL at all, pages are composed in
