@@ -16,6 +16,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -149,12 +150,34 @@ const char kFlashWatchName[] = "quorvane-flash";
 
 }  // namespace
 
-void useFlashPlayer(const QDir& directory) {
-    flashPlayerInstalled() = flash::install(sharedBrowserProfile(), directory);
+namespace {
+
+// Where the Flash player's files are, once named: the player goes into the
+// profile as the profile is made.
+std::optional<QString>& flashPlayerDirectory() {
+    static std::optional<QString> directory;
+    return directory;
+}
+
+QPointer<QWebEngineProfile>& profileMade() {
+    static QPointer<QWebEngineProfile> profile;
+    return profile;
+}
+
+void installFlashPlayer(QWebEngineProfile* profile) {
+    if (!flashPlayerDirectory()) return;
+    flashPlayerInstalled() = flash::install(profile, QDir(*flashPlayerDirectory()));
     if (!flashPlayerInstalled()) return;
     socketBridge() = std::make_shared<flash::SocketBridge>();
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { socketBridge().reset(); });
+}
+
+}  // namespace
+
+void useFlashPlayer(const QDir& directory) {
+    flashPlayerDirectory() = directory.path();
+    if (profileMade()) installFlashPlayer(profileMade());
 }
 
 void stopFlashSockets() {
@@ -162,13 +185,17 @@ void stopFlashSockets() {
 }
 
 QWebEngineProfile* sharedBrowserProfile() {
-    static QPointer<QWebEngineProfile> profile;
+    // Made on first use, by the first engine's start: making it starts the
+    // whole engine, which held the launcher's window back from the screen
+    // by a good part of its start when it was made with the application.
+    QPointer<QWebEngineProfile>& profile = profileMade();
     if (!profile) {
         addEngineSwitches();
         profile = new QWebEngineProfile(QStringLiteral("Quorvane"), QCoreApplication::instance());
         profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
         WebPlatform::serveNotifications(profile);
+        installFlashPlayer(profile);
     }
     return profile;
 }

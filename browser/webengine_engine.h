@@ -27,7 +27,8 @@ QWebEngineProfile* sharedBrowserProfile();
 // Call once the application object exists and before the first engine: the
 // bundled Flash player's files, which pages then get whenever Flash markup
 // shows up in them (see flash_player.h). Without it, Flash markup stays as
-// the engine leaves it: empty.
+// the engine leaves it: empty. The player goes into the shared profile when
+// that is made, so naming it costs the start-up nothing.
 void useFlashPlayer(const QDir& directory);
 // Ends the Flash sockets' thread, for a process that ends at once (std::exit
 // runs the static destructors while the pages, and their sockets, still live).
