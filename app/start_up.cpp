@@ -2,12 +2,35 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <future>
 
 #include "browser/flash_player.h"
 #include "browser/webengine_engine.h"
+#include "resources/picture_names.h"
+#include "widgets/layout.h"
+
+#ifdef QUORVANE_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
+namespace {
+
+// The font configuration, read on a thread of its own while the application
+// object is made: the launcher's first label waited for it otherwise.
+std::future<void>& fontsRead() {
+    static std::future<void> reading;
+    return reading;
+}
+
+}  // namespace
 
 void prepareBeforeApplication() {
     flash::registerScheme();
+#ifdef QUORVANE_HAVE_FONTCONFIG
+    fontsRead() = std::async(std::launch::async, [] { FcInit(); });
+#endif
+    quorvane::widgets::decodeAhead(
+        {quorvane::pictures::kLauncherBackground, quorvane::pictures::kLauncherAdvisory});
 }
 
 void setUpApplication(const QDir& flashPlayer) {
@@ -19,6 +42,7 @@ void setUpApplication(const QDir& flashPlayer) {
     // windows at the hand-off must not.
     QApplication::setQuitOnLastWindowClosed(false);
     useFlashPlayer(flashPlayer);
+    if (fontsRead().valid()) fontsRead().wait();
 }
 
 QDir installedFlashPlayer() {

@@ -6,7 +6,8 @@
 // suites that start the windows the way the program does.
 
 // Before the application object exists: what the engine must know first (the
-// Flash player's URL scheme).
+// Flash player's URL scheme), and what the launcher needs that can be read
+// meanwhile on other threads (its artwork, the font configuration).
 void prepareBeforeApplication();
 
 // Once it exists, before the first window: names, icon, the engine's drawing,

@@ -1,12 +1,56 @@
 #include "widgets/layout.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
 
 namespace quorvane::widgets {
 
+namespace {
+
+// Pictures decoded ahead, each taken once.
+class DecodedAhead {
+  public:
+    void decode(const QString& name) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_pictures.emplace(name, std::async(std::launch::async, [name] { return QImage(name); }));
+    }
+
+    std::optional<QImage> take(const QString& name) {
+        std::future<QImage> decoding;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            auto found = m_pictures.find(name);
+            if (found == m_pictures.end()) return std::nullopt;
+            decoding = std::move(found->second);
+            m_pictures.erase(found);
+        }
+        return decoding.get();
+    }
+
+  private:
+    std::mutex m_lock;
+    std::map<QString, std::future<QImage>> m_pictures;
+};
+
+DecodedAhead& decodedAhead() {
+    static DecodedAhead pictures;
+    return pictures;
+}
+
+}  // namespace
+
+void decodeAhead(std::initializer_list<const char*> pictures) {
+    for (const char* picture : pictures) decodedAhead().decode(QString::fromLatin1(picture));
+}
+
 QPixmap loadPicture(const char* picture) {
     const QString name = QString::fromLatin1(picture);
+    const std::optional<QImage> decoded = decodedAhead().take(name);
     // A screen scaled past 100 % gets the picture painted for 200 %, named
     // the toolkit's way; the reader takes its pixel ratio from the name.
     if (qApp && qApp->devicePixelRatio() > 1.0) {
@@ -14,6 +58,7 @@ QPixmap loadPicture(const char* picture) {
         const QPixmap sharp(name.left(dot) + QStringLiteral("@2x") + name.mid(dot));
         if (!sharp.isNull()) return sharp;
     }
+    if (decoded && !decoded->isNull()) return QPixmap::fromImage(*decoded);
     return QPixmap(name);
 }
 

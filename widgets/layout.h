@@ -36,6 +36,13 @@ struct ButtonPlace {
 // scaled past 100 %: its size in the window's pixels is the same either way.
 QPixmap loadPicture(const char* picture);
 
+// Decodes pictures of the resources on threads of their own, for loadPicture
+// to take when a window is made: the launcher's artwork took a good part of
+// its window's making, and can be decoded while the application object
+// connects to the window system. Call before the application object exists;
+// the pictures for 100 % are decoded (a scaled screen's are loaded as ever).
+void decodeAhead(std::initializer_list<const char*> pictures);
+
 // A picture control: drawn with its own transparency, unscaled at the box's
 // top-left corner unless stretched over the box.
 QLabel* makeImage(QWidget* parent, const PicturePlace& place, bool stretch = false);
