@@ -85,9 +85,17 @@ Session::Session(ApplicationServices& services, BrowserEngineFactory launcherEng
     });
     QObject::connect(game, &GameWindow::closingNoticeRequested, notice, &QWidget::show);
 
-    // The launcher's own pictures need no engine, and the engines hold the
-    // loop for a good part of a second while they start: the launcher is on
-    // the screen first, its browser showing the loading colour till then.
+    if (launcherShow == LauncherShow::kAtOnce) {
+        // The window is on its way to the screen. The engine's first page
+        // needs a render process, which starts in a process of its own: the
+        // engine starts now, and that process starts while this one paints
+        // the launcher, its browser showing the loading colour till then.
+        startBrowsers();
+        return;
+    }
+    // Shown by the caller: the launcher's own pictures need no engine, and
+    // the engine holds the loop while it starts, so the launcher is on the
+    // screen first.
     new AfterFirstPaint(launcher, [this] { startBrowsers(); });
     QTimer::singleShot(kBrowsersStartLatestMs, launcher, [this] { startBrowsers(); });
 }

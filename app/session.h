@@ -15,7 +15,8 @@ class Session {
   public:
     // When the launcher first shows: at once, before the other windows are
     // made (the player sees it sooner; nothing can reach them before the
-    // event loop runs), or when the caller shows it.
+    // event loop runs), its browser starting as it paints; or when the
+    // caller shows it, its browser starting once it has painted.
     enum class LauncherShow { kByCaller, kAtOnce };
 
     // Without factories the browsers use the real engine.
