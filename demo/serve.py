@@ -12,6 +12,9 @@ With --ruffle-dir DIR the Flash player's files are served under /ruffle/, as a
 site that hosts the player itself would, for the start-up benchmark's bare
 window. With --no-flash-start-page the server list comes without its Flash
 panel, for figures to set beside those from before the site had Flash.
+With --game-page URL the server list's first server enters that page instead
+of the demo's game (its quorvane-game-page meta tag, filled as the list is
+served), for the start-up benchmark to measure another game.
 
 Beside the pages runs a game server as the Flash games of the day had one: a
 TCP port (--game-socket-port, 8733 unless told otherwise, 0 for none) that
@@ -26,6 +29,7 @@ the same log, as "SOCKET <what> ..." lines.
 """
 import argparse
 import functools
+import html
 import http.server
 import io
 import os
@@ -213,6 +217,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     flash_dir = None
     ruffle_dir = None
     start_page_flash = True
+    game_page = ""
     game_socket_port = 0
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".swf": "application/x-shockwave-flash",
@@ -241,11 +246,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def send_head(self):
         bare = self.path.split("?", 1)[0]
-        if not self.start_page_flash and bare == "/serverlist.html":
+        if bare == "/serverlist.html" and (not self.start_page_flash or self.game_page):
             with open(self.translate_path(self.path), "rb") as f:
                 page = f.read()
-            return self.send_bytes(re.sub(rb"[ \t]*<!-- flash:.*?<!-- /flash -->\n", b"", page,
-                                          flags=re.S), "text/html; charset=utf-8")
+            if not self.start_page_flash:
+                page = re.sub(rb"[ \t]*<!-- flash:.*?<!-- /flash -->\n", b"", page, flags=re.S)
+            marker = b'<meta name="quorvane-game-page" content="">'
+            page = page.replace(marker, marker.replace(
+                b'""', b'"' + html.escape(self.game_page).encode() + b'"'))
+            return self.send_bytes(page, "text/html; charset=utf-8")
         if bare.endswith(".html") and os.path.isfile(self.translate_path(self.path)):
             with open(self.translate_path(self.path), "rb") as f:
                 page = f.read()
@@ -337,6 +346,9 @@ def main():
                              "(the build's share/quorvane/ruffle)")
     parser.add_argument("--no-flash-start-page", action="store_true",
                         help="serve the server list without its Flash panel")
+    parser.add_argument("--game-page", default="", metavar="URL",
+                        help="where the server list's first server enters, absolute or on "
+                             "the site (default: the demo's game, /game.html)")
     parser.add_argument("--game-socket-port", type=int, default=8733, metavar="PORT",
                         help="the game server's TCP port (default 8733; 0 for none); when "
                              "it is taken the site runs without it")
@@ -358,6 +370,7 @@ def main():
         if not os.path.isfile(os.path.join(Handler.ruffle_dir, "ruffle.js")):
             sys.stderr.write("no Flash player in %s: /ruffle/ answers 404\n" % Handler.ruffle_dir)
     Handler.start_page_flash = not args.no_flash_start_page
+    Handler.game_page = args.game_page
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "site")
     handler = functools.partial(Handler, directory=root)
 

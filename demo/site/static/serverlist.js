@@ -4,9 +4,14 @@
 (function () {
   var game = "http://" + location.host + "/game.html";
   var names = {1: "青龙", 3: "朱雀", 5: "麒麟", 7: "<b>试炼</b>", 8: "한국"};
+  // The site may send the first server to another game page.
+  var other = (document.querySelector("meta[name=quorvane-game-page]") || {}).content;
+  var first = other ? new URL(other, location.href).href : game;
 
   function gameUrl(server, max) {
-    var url = game + "?server=" + server + "&name=" + encodeURIComponent(names[server] || "");
+    var page = server === "1" ? first : game;
+    var url = page + (page.indexOf("?") < 0 ? "?" : "&") + "server=" + server + "&name=" +
+        encodeURIComponent(names[server] || "");
     if (max) url += "&windowsize=max";
     return url;
   }
