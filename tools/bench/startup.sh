@@ -5,6 +5,7 @@
 # the build's Flash player to the bare window.
 #   tools/bench/startup.sh [--runs N] [--fps-seconds S] [--cpu-seconds S]
 #                          [--pss-seconds S] [--no-flash-start-page]
+#                          [--game-page URL] [--mappings]
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 

@@ -16,6 +16,18 @@ site that hosts the player would. --no-flash-start-page serves the server list
 without its Flash panel, for start-up and memory figures to set beside those
 from before the site had Flash.
 
+--game-page URL has the server list's first server enter another game page
+(on the demo site, such as /tests/sprites.html, or anywhere else). Memory and
+the hand-off are measured on any page; the load time and frame rate only on a
+page that reports them to the demo site as the demo's games do (/log/load and
+/log/fps), and the Flash panel's figures only on the demo's own game. A page
+that tells no size is opened in the bare window at the size of the client's
+game window.
+
+--mappings breaks the browser process's memory down by what its mappings hold
+(heap, other anonymous memory, shared memory, the engine's library, the OpenGL
+driver, …), while a game runs, for both programs.
+
 Usually run through startup.sh, which builds both programs and provides a
 display.
 """
@@ -31,6 +43,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 from Xlib import X, display as xdisplay
 
@@ -38,17 +51,24 @@ LAUNCHER_BROWSER = (486, 195, 605, 365)  # the browser panel inside the launcher
 LAUNCHER_SIZE = (1127, 621)
 ROOT_COLOUR = 0x3C6E3C  # a desktop colour neither program paints
 GAME_QUERY = "server=1&name=%E9%9D%92%E9%BE%99"
+# The game page's request, whichever page the first server enters.
+GAME_REQUEST = r"GET /\S*[?&]server=1&name="
+# A game page's report of its load event, with its size, as the demo's games send it.
+GAME_LOADED = r"GET /log/load\?page=\w+&(?:server=1&)?t=(\d+)&size=(\d+x\d+)"
 
 
 class Site:
     """The demo site, with the arrival time of every request."""
 
-    def __init__(self, root, port, flash_dir, ruffle_dir=None, start_page_flash=True, more=()):
+    def __init__(self, root, port, flash_dir, ruffle_dir=None, start_page_flash=True, more=(),
+                 game_page=""):
         self.lines = []
         self.changed = threading.Condition()
         extra = (["--ruffle-dir", ruffle_dir] if ruffle_dir else []) + list(more)
         if not start_page_flash:
             extra.append("--no-flash-start-page")
+        if game_page:
+            extra += ["--game-page", game_page]
         self.process = subprocess.Popen(
             # The server list asks for the player count once and then stays
             # still, so the CPU figure is that of a page at rest.
@@ -243,6 +263,52 @@ def memory_mb(pid):
     return tree / 1024.0, renderer / 1024.0
 
 
+def mapping_kind(name):
+    """What a mapping of /proc/PID/smaps holds, by its name."""
+    if name == "[heap]":
+        return "heap"
+    if name == "" or name.startswith("[anon:"):
+        return "other anonymous"
+    if name.startswith("[stack"):
+        return "stacks"
+    if "memfd:" in name or name.startswith("/dev/shm/") or name.startswith("/SYSV"):
+        return "shared memory (frames, backing stores)"
+    if "libQt6WebEngineCore" in name:
+        return "engine library"
+    if "/dri/" in name or "libLLVM" in name or "libGL" in name or "libEGL" in name or \
+            "libgallium" in name:
+        return "OpenGL driver"
+    if ".so" in name:
+        return "other libraries"
+    if name.endswith((".pak", ".dat")):
+        return "engine resources"
+    if "/fonts/" in name or name.endswith((".ttf", ".ttc", ".otf")):
+        return "fonts"
+    return "other"
+
+
+def mappings_mb(pid):
+    """The process's PSS by what its mappings hold."""
+    kinds = {}
+    kind = None
+    try:
+        with open("/proc/%d/smaps" % pid) as f:
+            for line in f:
+                first = line.split(None, 1)[0]
+                if first.endswith(":") and not first[:-1].replace("-", "").isalnum():
+                    continue
+                if first.endswith(":"):
+                    if first == "Pss:" and kind is not None:
+                        kinds[kind] = kinds.get(kind, 0) + int(line.split()[1]) / 1024.0
+                    continue
+                # A mapping's header: range, perms, offset, device, inode, name.
+                parts = line.split(None, 5)
+                kind = mapping_kind(parts[5].strip() if len(parts) > 5 else "")
+    except OSError:
+        pass
+    return kinds
+
+
 def tree_cpu_seconds(pid):
     tick = os.sysconf("SC_CLK_TCK")
     total = 0
@@ -337,19 +403,25 @@ class Run:
         return {"mapped": self.since_start(mapped), "painted": self.since_start(painted),
                 "start page load": self.since_start(loaded_at)}
 
-    def memory(self, seconds):
+    def memory(self, seconds, mappings=None):
         """The tree's and the largest renderer's PSS over `seconds`: the median
         of one reading a second, since a page's heap (a game's, a Flash
         player's) rises and falls between collections and a single reading
-        lands anywhere on that saw."""
-        readings = []
+        lands anywhere on that saw. With `mappings` (a dict), the browser
+        process's PSS by kind of mapping goes there, each the median of its
+        readings."""
+        readings, kinds = [], []
         end = time.time() + seconds
         while True:
             readings.append(memory_mb(self.process.pid))
+            if mappings is not None:
+                kinds.append(mappings_mb(self.process.pid))
             left = end - time.time()
             if left <= 0:
                 break
             time.sleep(min(1.0, left))
+        for kind in {k for reading in kinds for k in reading}:
+            mappings[kind] = statistics.median(reading.get(kind, 0.0) for reading in kinds)
         return (statistics.median(r[0] for r in readings),
                 statistics.median(r[1] for r in readings))
 
@@ -375,28 +447,33 @@ class Run:
         return figures
 
     def hud_figures(self, entered, mark):
-        """The game page's Flash panel's first frame, from `entered` (when the
+        """The demo game's Flash panel's first frame, from `entered` (when the
         player asked for the game) and from the game page's request."""
-        requested, _ = self.site.wait_for(r"GET /game\.html\?server=1&", mark, 10)
+        if self.args.game_page:
+            return {}
+        requested, _ = self.site.wait_for(GAME_REQUEST, mark, 10)
         ready, _ = self.site.wait_for(r"GET /log/flash\?panel=hud&what=ready ", mark, 30)
         return {"hand-off → HUD first frame (ms)": 1000 * (ready - entered),
                 "game request → HUD first frame (ms)": 1000 * (ready - requested)}
 
     def game_figures(self, settle):
         """Frame rate and renderer of the game page over the benchmark's window,
-        and memory over that window, with the game's Flash panel running."""
+        and memory over that window, with the game (and the demo game's Flash
+        panel) running."""
         start = self.site.mark()
         time.sleep(settle)
-        tree, renderer = self.memory(self.args.fps_seconds)
+        self.mappings = {} if self.args.mappings else None
+        tree, renderer = self.memory(self.args.fps_seconds, self.mappings)
         reports = self.site.collect(
-            r"GET /log/fps\?page=game&server=\d+&renderer=(\w*)&fps=[\d.]+&frames=(\d+)&ms=(\d+)",
-            start, self.site.mark())
+            r"GET /log/fps\?page=\w+&(?:server=\d+&)?renderer=(\w*)&fps=[\d.]+"
+            r"&frames=(\d+)&ms=(\d+)", start, self.site.mark())
         frames = sum(int(m.group(2)) for m in reports[1:])  # the first window holds the start
         ms = sum(int(m.group(3)) for m in reports[1:])
         renderer_name = reports[-1].group(1) if reports else "none"
-        return {"fps": 1000.0 * frames / ms if ms else 0.0,
-                "PSS, game + HUD (MB)": tree,
-                "PSS, game + HUD renderer (MB)": renderer}, renderer_name
+        figures = {"PSS, game (MB)": tree, "PSS, game renderer (MB)": renderer}
+        if ms:
+            figures["fps"] = 1000.0 * frames / ms
+        return figures, renderer_name
 
     def stop(self):
         try:
@@ -418,6 +495,22 @@ class Run:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def game_address(args):
+    """The first server's game page, as the bare window opens it."""
+    base = "http://127.0.0.1:%d" % args.port
+    page = urllib.parse.urljoin(base + "/", args.game_page or "/game.html")
+    return page + ("&" if "?" in page else "?") + GAME_QUERY
+
+
+def wait_loaded(site, mark):
+    """The game page's report of its load event (arrival, match), or None for a
+    page that sends none."""
+    try:
+        return site.wait_for(GAME_LOADED, mark, 20)
+    except TimeoutError:
+        return None
+
+
 def run_client(args, site, screen):
     run = Run(args, site, screen, [args.client])
     try:
@@ -434,20 +527,26 @@ def run_client(args, site, screen):
                                   run.mark, 5)
         x = run.origin[0] + bx + int(layout.group(1))
         y = run.origin[1] + by + int(layout.group(2))
+        screen.drain()
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
         _, entered = site.wait_for(r"/log/enter\?server=1&t=(\d+)", mark, 10)
         entered_at = int(entered.group(1)) / 1000.0
-        requested, _ = site.wait_for(r"GET /game\.html\?server=1&", mark, 10)
-        _, loaded = site.wait_for(r"GET /log/load\?page=game&server=1&t=(\d+)&size=(\d+x\d+)",
-                                  mark, 20)
-        figures["hand-off: enter → game request (ms)"] = 1000 * (requested - entered_at)
-        figures["hand-off: enter → game load (ms)"] = 1000 * (int(loaded.group(1)) / 1000.0 -
-                                                            entered_at)
+        _, game_window = screen.wait_mapped(run.process.pid, 10)
+        geometry = game_window.get_geometry()
+        game_size = "%dx%d" % (geometry.width, geometry.height)
+        if urllib.parse.urlparse(game_address(args)).port == args.port:
+            requested, _ = site.wait_for(GAME_REQUEST, mark, 10)
+            figures["hand-off: enter → game request (ms)"] = 1000 * (requested - entered_at)
+        loaded = wait_loaded(site, mark)
+        if loaded:
+            figures["hand-off: enter → game load (ms)"] = \
+                1000 * (int(loaded[1].group(1)) / 1000.0 - entered_at)
+            game_size = loaded[1].group(2)
         figures.update(run.hud_figures(entered_at, mark))
         screen.park_pointer()
         game, renderer = run.game_figures(2.0)
         figures.update(game)
-        return figures, renderer, loaded.group(2), start_page.group(1)
+        return figures, renderer, game_size, start_page.group(1), run.mappings
     except TimeoutError as error:
         run.report_failure(error)
         raise
@@ -474,14 +573,13 @@ def run_bare(args, site, screen, game_size, start_page):
         figures.update(run.start_page_figures())
         mark = site.mark()
         opened = time.time()
-        run.process.stdin.write(("open %s/game.html?%s %s\n" % (base, GAME_QUERY, game_size))
-                                .encode())
+        run.process.stdin.write(("open %s %s\n" % (game_address(args), game_size)).encode())
         run.process.stdin.flush()
-        site.wait_for(r"GET /log/load\?page=game&server=1&", mark, 20)
+        wait_loaded(site, mark)
         figures.update(run.hud_figures(opened, mark))
         game, renderer = run.game_figures(2.0)
         figures.update(game)
-        return figures, renderer
+        return figures, renderer, run.mappings
     except TimeoutError as error:
         run.report_failure(error)
         raise
@@ -491,8 +589,27 @@ def run_bare(args, site, screen, game_size, start_page):
 
 TARGETS = {
     "mapped": 0.6, "painted": 0.6, "start page load": 1.05,
-    "PSS, start page (MB)": 1.05, "PSS, game + HUD (MB)": 1.05,
+    "PSS, start page (MB)": 1.05, "PSS, game (MB)": 1.05,
 }
+
+
+def print_mappings(client, bare):
+    """The browser process's PSS by kind of mapping while the game ran:
+    medians of the runs' medians."""
+    kinds = sorted({k for run in client + bare for k in run},
+                   key=lambda k: -statistics.median(run.get(k, 0.0) for run in client))
+    print()
+    print("browser process while the game runs, PSS by kind of mapping (MB)")
+    print("%-40s %10s %10s %10s" % ("mappings", "client", "bare", "client−bare"))
+    total_client = total_bare = 0.0
+    for kind in kinds:
+        mine = statistics.median(run.get(kind, 0.0) for run in client)
+        theirs = statistics.median(run.get(kind, 0.0) for run in bare)
+        total_client += mine
+        total_bare += theirs
+        print("%-40s %10.1f %10.1f %+10.1f" % (kind, mine, theirs, mine - theirs))
+    print("%-40s %10.1f %10.1f %+10.1f" % ("all", total_client, total_bare,
+                                           total_client - total_bare))
 
 
 def main():
@@ -510,30 +627,39 @@ def main():
                                               "(default: <root>/build/share/quorvane/ruffle)")
     parser.add_argument("--no-flash-start-page", dest="flash_start_page", action="store_false",
                         help="serve the server list without its Flash panel")
+    parser.add_argument("--game-page", default="", metavar="URL",
+                        help="the game page the first server enters, on the demo site "
+                             "(/tests/sprites.html) or anywhere (default: the demo's game)")
+    parser.add_argument("--mappings", action="store_true",
+                        help="break the browser process's memory down by kind of mapping")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cpu-seconds", type=float, default=5.0)
     parser.add_argument("--pss-seconds", type=float, default=10.0,
                         help="how long the start page's memory is read, once a second")
     parser.add_argument("--fps-seconds", type=float, default=10.0,
-                        help="how long the game's frame rate and memory are read")
+                        help="how long the game's frame rate and memory are read, once "
+                             "a second")
     args = parser.parse_args()
 
     site = Site(args.root, args.port,
                 args.flash_dir or os.path.join(args.root, "build", "demo", "flash"),
                 args.ruffle_dir or os.path.join(args.root, "build", "share", "quorvane", "ruffle"),
-                args.flash_start_page)
+                args.flash_start_page, game_page=args.game_page)
     screen = Screen()
     client, bare, renderers = [], [], {"client": set(), "bare": set()}
+    mappings = {"client": [], "bare": []}
     try:
         for i in range(args.runs):
-            figures, renderer, game_size, start_page = run_client(args, site, screen)
+            figures, renderer, game_size, start_page, kinds = run_client(args, site, screen)
             client.append(figures)
             renderers["client"].add(renderer)
+            mappings["client"].append(kinds)
             print("run %d client: %s" % (i + 1, ", ".join(
                 "%s %.3g" % item for item in figures.items())), flush=True)
-            figures, renderer = run_bare(args, site, screen, game_size, start_page)
+            figures, renderer, kinds = run_bare(args, site, screen, game_size, start_page)
             bare.append(figures)
             renderers["bare"].add(renderer)
+            mappings["bare"].append(kinds)
             print("run %d bare:   %s" % (i + 1, ", ".join(
                 "%s %.3g" % item for item in figures.items())), flush=True)
     finally:
@@ -541,8 +667,9 @@ def main():
 
     print()
     print("medians of %d runs (times in s from process start unless marked)" % args.runs)
-    print("start page %s; renderer: the tree's largest" % (
-        "with its Flash panel" if args.flash_start_page else "without Flash"))
+    print("start page %s; game page %s; renderer: the tree's largest" % (
+        "with its Flash panel" if args.flash_start_page else "without Flash",
+        args.game_page or "the demo's game with its Flash panel"))
     print("%-40s %10s %10s %7s %7s" % ("measure", "client", "bare", "ratio", "target"))
     for name in client[0]:
         mine = statistics.median(f[name] for f in client)
@@ -550,7 +677,7 @@ def main():
         ratio = "%.2f" % (mine / theirs) if theirs else "-"
         target = TARGETS.get(name)
         if name == "fps":
-            target_text = "≥0.95"
+            target_text = "≥0.98"
         elif name.startswith("hand-off: enter → game request"):
             target_text = "≤100ms"
         elif name == "CPU, static start page (%)":
@@ -561,6 +688,8 @@ def main():
             name, mine, "%.3f" % theirs if theirs is not None else "-", ratio, target_text))
     print("game renderer: client %s, bare %s" % (
         "/".join(sorted(renderers["client"])), "/".join(sorted(renderers["bare"]))))
+    if args.mappings:
+        print_mappings(mappings["client"], mappings["bare"])
 
 
 if __name__ == "__main__":
