@@ -2,13 +2,14 @@
 
 #include <QEvent>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <utility>
 
 namespace {
 
-// The longest the browsers wait for the launcher's first paint.
+// The longest the browsers wait for the launcher to be on the screen.
 constexpr int kBrowsersStartLatestMs = 1000;
 
 // Calls `then` on the turn of the loop after `window` first painted, by which
@@ -23,6 +24,28 @@ class AfterFirstPaint : public QObject {
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && m_then) {
             QTimer::singleShot(0, parent(), std::exchange(m_then, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> m_then;
+};
+
+// Calls `then` when `window`, shown, is first exposed: the window system has
+// put it on the screen, and its first paint comes right after `then`.
+class OnFirstExpose : public QObject {
+  public:
+    OnFirstExpose(QWidget* window, std::function<void()> then)
+        : QObject(window), m_then(std::move(then)) {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() &&
+            m_then) {
+            std::exchange(m_then, nullptr)();
             deleteLater();
         }
         return false;
@@ -85,18 +108,18 @@ Session::Session(ApplicationServices& services, BrowserEngineFactory launcherEng
     });
     QObject::connect(game, &GameWindow::closingNoticeRequested, notice, &QWidget::show);
 
+    // The launcher's own pictures need no engine, and the engine holds the
+    // loop while it starts: the launcher is on the screen first, its browser
+    // showing the loading colour till then. Before the engine's start the
+    // window system is left the processor to map the launcher.
     if (launcherShow == LauncherShow::kAtOnce) {
-        // The window is on its way to the screen. The engine's first page
-        // needs a render process, which starts in a process of its own: the
-        // engine starts now, and that process starts while this one paints
-        // the launcher, its browser showing the loading colour till then.
-        startBrowsers();
-        return;
+        // The engine's first page needs a render process, which starts in a
+        // process of its own: the engine starts as the launcher is exposed,
+        // and that process starts while this one paints the launcher.
+        new OnFirstExpose(launcher, [this] { startBrowsers(); });
+    } else {
+        new AfterFirstPaint(launcher, [this] { startBrowsers(); });
     }
-    // Shown by the caller: the launcher's own pictures need no engine, and
-    // the engine holds the loop while it starts, so the launcher is on the
-    // screen first.
-    new AfterFirstPaint(launcher, [this] { startBrowsers(); });
     QTimer::singleShot(kBrowsersStartLatestMs, launcher, [this] { startBrowsers(); });
 }
 

@@ -636,7 +636,7 @@ def main():
     parser.add_argument("--cpu-seconds", type=float, default=5.0)
     parser.add_argument("--pss-seconds", type=float, default=10.0,
                         help="how long the start page's memory is read, once a second")
-    parser.add_argument("--fps-seconds", type=float, default=10.0,
+    parser.add_argument("--fps-seconds", type=float, default=20.0,
                         help="how long the game's frame rate and memory are read, once "
                              "a second")
     args = parser.parse_args()
