@@ -33,7 +33,9 @@ constexpr int kCommandServerLifeMs = 60 * 1000;
 const PicturePlace kArtwork{"Image1", pictures::kLauncherBackground,
                             QRect(QPoint(0, 0), kWindowSize)};
 const PicturePlace kAdvisory{"Image2", pictures::kLauncherAdvisory, QRect(600, 573, 339, 37)};
-constexpr QPoint kVersionPlace(1014, 602);
+// The version's box reaches the window's corner, wider and taller than its
+// text, which sits at the box's top-left.
+constexpr QRect kVersionBox(1014, 602, 113, 19);
 
 // The debug launcher's address box starts with a sample hand-off address.
 constexpr QRect kAddressBoxPlace(128, 587, 329, 21);
@@ -134,7 +136,7 @@ LauncherWindow::~LauncherWindow() {
 void LauncherWindow::createPictures() {
     using namespace quorvane::widgets;
     m_artwork = makeImage(this, kArtwork);
-    m_versionLabel = makeLabel(this, "Label1", QStringLiteral(QUORVANE_VERSION_TEXT), kVersionPlace,
+    m_versionLabel = makeLabel(this, "Label1", QStringLiteral(QUORVANE_VERSION_TEXT), kVersionBox,
                                makeFont({"Tahoma", "DejaVu Sans"}, 11), QColor(128, 128, 128));
     m_advisory = makeImage(this, kAdvisory);
 }

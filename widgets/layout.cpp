@@ -1,8 +1,11 @@
 #include "widgets/layout.h"
 
+#include <png.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QResource>
 #include <future>
 #include <map>
 #include <mutex>
@@ -12,12 +15,37 @@ namespace quorvane::widgets {
 
 namespace {
 
+// A PNG of the resources, decoded by the PNG library itself: the toolkit's
+// image reader looks its plug-ins up through the application object's library
+// paths, which the application object's making rewrites meanwhile (a reader
+// on another thread then crashed about one start in thirty).
+QImage decodePng(const QString& name) {
+    const QResource resource(name);
+    if (!resource.isValid()) return {};
+    const QByteArray bytes = resource.uncompressedData();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.constData(), size_t(bytes.size()))) return {};
+    // The byte order of QImage::Format_ARGB32's 32-bit pixels.
+    png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage image(int(png.width), int(png.height), QImage::Format_ARGB32);
+    if (image.isNull()) {
+        png_image_free(&png);
+        return {};
+    }
+    if (!png_image_finish_read(&png, nullptr, image.bits(), png_int_32(image.bytesPerLine()),
+                               nullptr))
+        return {};
+    return image;
+}
+
 // Pictures decoded ahead, each taken once.
 class DecodedAhead {
   public:
     void decode(const QString& name) {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_pictures.emplace(name, std::async(std::launch::async, [name] { return QImage(name); }));
+        m_pictures.emplace(name,
+                           std::async(std::launch::async, [name] { return decodePng(name); }));
     }
 
     std::optional<QImage> take(const QString& name) {
@@ -72,8 +100,10 @@ QLabel* makeImage(QWidget* parent, const PicturePlace& place, bool stretch) {
     return image;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QPoint& position,
-                  const QFont& font, const QColor& colour) {
+namespace {
+
+QLabel* makeTextLabel(QWidget* parent, const char* name, const QString& caption, const QFont& font,
+                      const QColor& colour) {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     // Captions are shown as they stand: a page title such as "<b>x</b>" is
@@ -84,8 +114,24 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, con
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QPoint& position,
+                  const QFont& font, const QColor& colour) {
+    QLabel* label = makeTextLabel(parent, name, caption, font, colour);
     label->move(position);
     label->adjustSize();  // labels size themselves to their text
+    return label;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& box,
+                  const QFont& font, const QColor& colour) {
+    QLabel* label = makeTextLabel(parent, name, caption, font, colour);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(box);
     return label;
 }
 

@@ -40,7 +40,8 @@ QPixmap loadPicture(const char* picture);
 // to take when a window is made: the launcher's artwork took a good part of
 // its window's making, and can be decoded while the application object
 // connects to the window system. Call before the application object exists;
-// the pictures for 100 % are decoded (a scaled screen's are loaded as ever).
+// the pictures (PNG) for 100 % are decoded (a scaled screen's are loaded as
+// ever).
 void decodeAhead(std::initializer_list<const char*> pictures);
 
 // A picture control: drawn with its own transparency, unscaled at the box's
@@ -49,6 +50,11 @@ QLabel* makeImage(QWidget* parent, const PicturePlace& place, bool stretch = fal
 
 // A label that paints no background of its own and sizes itself to its text.
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QPoint& position,
+                  const QFont& font, const QColor& colour);
+// A label in a box given beforehand, its text at the box's top-left corner:
+// the box spares the window the font lookup that sizing a label to its text
+// needs, which would hold back a window that shows at once.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& box,
                   const QFont& font, const QColor& colour);
 
 // A panel without bevel. With a colour it paints its own background; without
