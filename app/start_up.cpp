@@ -36,7 +36,7 @@ void prepareBeforeApplication() {
 void setUpApplication(const QDir& flashPlayer) {
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
+    QApplication::setWindowIcon(quorvane::widgets::loadIcon(quorvane::pictures::kAppIcon));
     chooseBrowserCompositing();
     // The launcher is the main window: only closing it ends the loop, hiding
     // windows at the hand-off must not.

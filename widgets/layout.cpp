@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QResource>
@@ -76,18 +77,56 @@ void decodeAhead(std::initializer_list<const char*> pictures) {
     for (const char* picture : pictures) decodedAhead().decode(QString::fromLatin1(picture));
 }
 
+namespace {
+
+// The picture painted for 200 %, named the toolkit's way.
+QString sharpName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return name.left(dot) + QStringLiteral("@2x") + name.mid(dot);
+}
+
+// The PNG library decodes the pictures rather than the toolkit's reader: the
+// first time the reader meets a format none of its plug-ins names (PNG, which
+// it reads itself), it loads every image plug-in there is to ask each one,
+// which held back the launcher's window a good part of its making.
+QPixmap decodedPixmap(const QString& name, qreal ratio) {
+    QImage image = decodePng(name);
+    if (image.isNull()) return {};
+    image.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(image);
+}
+
+bool scaledScreen() {
+    return qApp && qApp->devicePixelRatio() > 1.0;
+}
+
+}  // namespace
+
 QPixmap loadPicture(const char* picture) {
     const QString name = QString::fromLatin1(picture);
     const std::optional<QImage> decoded = decodedAhead().take(name);
-    // A screen scaled past 100 % gets the picture painted for 200 %, named
-    // the toolkit's way; the reader takes its pixel ratio from the name.
-    if (qApp && qApp->devicePixelRatio() > 1.0) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QPixmap sharp(name.left(dot) + QStringLiteral("@2x") + name.mid(dot));
+    // A screen scaled past 100 % gets the picture painted for 200 %.
+    if (scaledScreen()) {
+        const QPixmap sharp = decodedPixmap(sharpName(name), 2.0);
         if (!sharp.isNull()) return sharp;
     }
     if (decoded && !decoded->isNull()) return QPixmap::fromImage(*decoded);
-    return QPixmap(name);
+    const QPixmap normal = decodedPixmap(name, 1.0);
+    return normal.isNull() ? QPixmap(name) : normal;
+}
+
+QIcon loadIcon(const char* picture) {
+    const QString name = QString::fromLatin1(picture);
+    const QPixmap normal = decodedPixmap(name, 1.0);
+    if (normal.isNull()) return QIcon(name);
+    QIcon icon(normal);
+    // As the toolkit's own icons from files: the picture for 200 % joins
+    // on a scaled screen only.
+    if (scaledScreen()) {
+        const QPixmap sharp = decodedPixmap(sharpName(name), 2.0);
+        if (!sharp.isNull()) icon.addPixmap(sharp);
+    }
+    return icon;
 }
 
 QLabel* makeImage(QWidget* parent, const PicturePlace& place, bool stretch) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QRect>
@@ -35,6 +36,8 @@ struct ButtonPlace {
 // A picture of the resources, the one painted for 200 % where a screen is
 // scaled past 100 %: its size in the window's pixels is the same either way.
 QPixmap loadPicture(const char* picture);
+// The same picture as an icon, as the toolkit would make it from the file.
+QIcon loadIcon(const char* picture);
 
 // Decodes pictures of the resources on threads of their own, for loadPicture
 // to take when a window is made: the launcher's artwork took a good part of
