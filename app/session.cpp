@@ -81,33 +81,25 @@ void showOnceTheGameIsRequested(GameWindow* game) {
 
 Session::Session(ApplicationServices& services, BrowserEngineFactory launcherEngine,
                  BrowserEngineFactory gameEngine, LauncherShow launcherShow)
-    // The launcher's creation runs its whole start (start page, shortcut,
-    // command server) before the other windows exist, and needs none of them.
-    : m_launcher(std::make_unique<LauncherWindow>(services, std::move(launcherEngine))) {
-    // The window system maps the launcher while the others are being made.
-    if (launcherShow == LauncherShow::kAtOnce) m_launcher->show();
-    m_game = std::make_unique<GameWindow>(services, std::move(gameEngine));
-    m_game->setDeploymentHosts(LauncherWindow::deploymentHosts());
-    m_game->setGameServerPorts(LauncherWindow::gameServerPorts());
-    m_notice = std::make_unique<ClosingNotice>(services);
+    : m_services(services),
+      m_gameEngine(std::move(gameEngine)),
+      // The launcher's creation runs its whole start (start page, shortcut,
+      // command server) before the other windows exist, and needs none of
+      // them. Shown at once, the window system maps it during that start.
+      m_launcher(std::make_unique<LauncherWindow>(
+          services, std::move(launcherEngine), deployment::kBuiltPlatformId,
+          launcherShow == LauncherShow::kAtOnce ? LauncherWindow::Showing::kAtOnce
+                                                : LauncherWindow::Showing::kByOwner)) {
     LauncherWindow* launcher = m_launcher.get();
-    GameWindow* game = m_game.get();
-    ClosingNotice* notice = m_notice.get();
-    QObject::connect(launcher, &LauncherWindow::gameRequested, game,
-                     [game, launcher](const QString& gameUrl) {
+    QObject::connect(launcher, &LauncherWindow::gameRequested, launcher,
+                     [this, launcher](const QString& gameUrl) {
+                         GameWindow* game = makeOtherWindows();
                          // The game opens where the player was looking: on the launcher's screen.
                          game->setScreen(launcher->screen());
                          game->startBrowser();
                          showOnceTheGameIsRequested(game);
                          game->openGame(gameUrl);
                      });
-    QObject::connect(game, &GameWindow::serverListRequested, launcher, [launcher] {
-        launcher->show();
-        launcher->activateWindow();
-        launcher->loadStartPage();
-    });
-    QObject::connect(game, &GameWindow::closingNoticeRequested, notice, &QWidget::show);
-
     // The launcher's own pictures need no engine, and the engine holds the
     // loop while it starts: the launcher is on the screen first, its browser
     // showing the loading colour till then. Before the engine's start the
@@ -118,22 +110,39 @@ Session::Session(ApplicationServices& services, BrowserEngineFactory launcherEng
         // and that process starts while this one paints the launcher.
         new OnFirstExpose(launcher, [this] { startBrowsers(); });
     } else {
+        makeOtherWindows();
         new AfterFirstPaint(launcher, [this] { startBrowsers(); });
     }
     QTimer::singleShot(kBrowsersStartLatestMs, launcher, [this] { startBrowsers(); });
 }
 
+GameWindow* Session::makeOtherWindows() {
+    if (m_game) return m_game.get();
+    m_game = std::make_unique<GameWindow>(m_services, std::move(m_gameEngine));
+    m_game->setDeploymentHosts(LauncherWindow::deploymentHosts());
+    m_game->setGameServerPorts(LauncherWindow::gameServerPorts());
+    m_notice = std::make_unique<ClosingNotice>(m_services);
+    LauncherWindow* launcher = m_launcher.get();
+    QObject::connect(m_game.get(), &GameWindow::serverListRequested, launcher, [launcher] {
+        launcher->show();
+        launcher->activateWindow();
+        launcher->loadStartPage();
+    });
+    QObject::connect(m_game.get(), &GameWindow::closingNoticeRequested, m_notice.get(),
+                     &QWidget::show);
+    return m_game.get();
+}
+
 void Session::startBrowsers() {
     if (std::exchange(m_browsersStarted, true)) return;
     m_launcher->startBrowser();
-    // The game's engine starts once the start page is in, not to hold up its
-    // loading; a hand-off before then starts it itself.
-    GameWindow* game = m_game.get();
+    // The game window and its engine come once the start page is in, not to
+    // hold up its loading; a hand-off before then makes and starts them itself.
     auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = QObject::connect(m_launcher.get(), &LauncherWindow::pageLoaded, game,
-                                [game, waiting](const QString& url) {
+    *waiting = QObject::connect(m_launcher.get(), &LauncherWindow::pageLoaded, m_launcher.get(),
+                                [this, waiting](const QString& url) {
                                     if (url == QLatin1String("about:blank")) return;
                                     QObject::disconnect(*waiting);
-                                    game->startBrowser();
+                                    makeOtherWindows()->startBrowser();
                                 });
 }

@@ -13,10 +13,11 @@
 // another through the signals wired here.
 class Session {
   public:
-    // When the launcher first shows: at once, before the other windows are
-    // made (the player sees it sooner; nothing can reach them before the
-    // event loop runs), its browser starting as it paints; or when the
-    // caller shows it, its browser starting once it has painted.
+    // When the launcher first shows: at once, as soon as it can be drawn,
+    // its browser starting as it paints and the other windows made once its
+    // start page is in (nothing reaches them sooner but a hand-off, which
+    // makes them); or when the caller shows it, the other windows made with
+    // the session and its browser starting once it has painted.
     enum class LauncherShow { kByCaller, kAtOnce };
 
     // Without factories the browsers use the real engine.
@@ -29,10 +30,16 @@ class Session {
     void startBrowsers();
 
     LauncherWindow* launcher() const { return m_launcher.get(); }
+    // Null until made (see LauncherShow).
     GameWindow* game() const { return m_game.get(); }
     ClosingNotice* notice() const { return m_notice.get(); }
 
   private:
+    // The game window and the closing notice, made the first time; the game window.
+    GameWindow* makeOtherWindows();
+
+    ApplicationServices& m_services;
+    BrowserEngineFactory m_gameEngine;
     // Made in this order and destroyed the other way round.
     std::unique_ptr<LauncherWindow> m_launcher;
     std::unique_ptr<GameWindow> m_game;

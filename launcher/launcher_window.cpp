@@ -105,7 +105,7 @@ class LauncherCommandActions : public quorvane::command::CommandActions {
 }  // namespace
 
 LauncherWindow::LauncherWindow(ApplicationServices& services, BrowserEngineFactory engineFactory,
-                               std::int32_t platformId)
+                               std::int32_t platformId, Showing showing)
     : m_services(services), m_platformId(platformId), m_realEngine(!engineFactory) {
     using namespace quorvane::widgets;
     setObjectName(QStringLiteral("Form1"));
@@ -117,15 +117,29 @@ LauncherWindow::LauncherWindow(ApplicationServices& services, BrowserEngineFacto
     paintBackground(this, Qt::black);
     setFont(makeFont({"Tahoma", "DejaVu Sans"}, 11));
 
+    // What the window is made with comes before it can show: the engine's
+    // view needs a window made for its drawing from the outset, and the
+    // colour key may make the window translucent.
+    createBrowser(std::move(engineFactory));
+    new quorvane::widgets::ColourKeyShape(this, Qt::black, {m_browser});
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    if (showing == Showing::kAtOnce) show();
     createPictures();
     createDebugControls();
     createButtons();
-    createBrowser(std::move(engineFactory));
+    // Stacked as the old layout made it, over everything else: the page
+    // covers the link buttons.
+    m_browser->parentWidget()->raise();
     createCommandServer();
     createFrame();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
     startUp();
+    // Children made once the window shows stay hidden unless shown, where
+    // those made before show with the window: all but the hidden ones.
+    if (isVisible()) {
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+    }
 }
 
 LauncherWindow::~LauncherWindow() {
@@ -195,7 +209,6 @@ void LauncherWindow::createCommandServer() {
 void LauncherWindow::createFrame() {
     using namespace quorvane::widgets;
     m_keyFilter = new LauncherKeyFilter(m_browser, this);
-    new ColourKeyShape(this, Qt::black, {m_browser});
     // The artwork, the advisory and the version label have no window of their
     // own: they are the launcher's surface, which drags the window.
     auto* frame = new FramelessFrame(this, &launcherHitTest);

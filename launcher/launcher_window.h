@@ -33,12 +33,20 @@ struct ButtonPlace;
 class LauncherWindow : public QWidget {
     Q_OBJECT
   public:
+    // Who shows the window first: its owner once it is made, or the window
+    // itself as soon as it can be drawn, the window system mapping it while
+    // the rest of its making and start (pictures, buttons, debug controls,
+    // command server, first navigations, shortcut) runs: all of it is there
+    // by the first paint.
+    enum class Showing { kByOwner, kAtOnce };
+
     // Without a factory the browser uses the real engine. The platform number
     // goes into the site's addresses; 0 makes the debug launcher, with an
     // address box instead of the start page. The window keeps `services` for
     // its whole life.
     LauncherWindow(ApplicationServices& services, BrowserEngineFactory engineFactory = nullptr,
-                   std::int32_t platformId = deployment::kBuiltPlatformId);
+                   std::int32_t platformId = deployment::kBuiltPlatformId,
+                   Showing showing = Showing::kByOwner);
     ~LauncherWindow() override;
 
     // The controls' object names, those of the old layout, by what each is for.
