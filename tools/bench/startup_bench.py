@@ -24,6 +24,11 @@ page that reports them to the demo site as the demo's games do (/log/load and
 that tells no size is opened in the bare window at the size of the client's
 game window.
 
+--least PROGRAM maps, in each run, the least window a launcher made as the
+client's is can be (tools/bench/least_window: the engine's libraries loaded, a
+window made for OpenGL from the outset, nothing in it), and reports its map
+time beside the bare window's: the floor of the "mapped" figure.
+
 --mappings breaks the browser process's memory down by what its mappings hold
 (heap, other anonymous memory, shared memory, the engine's library, the OpenGL
 driver, …), while a game runs, for both programs.
@@ -587,6 +592,19 @@ def run_bare(args, site, screen, game_size, start_page):
         run.stop()
 
 
+def run_least(args, site, screen):
+    """When the least window a launcher made as the client's is can be mapped."""
+    run = Run(args, site, screen, [args.least])
+    try:
+        mapped, _ = screen.wait_mapped(run.process.pid, 30)
+        return run.since_start(mapped)
+    except TimeoutError as error:
+        run.report_failure(error)
+        raise
+    finally:
+        run.stop()
+
+
 TARGETS = {
     "mapped": 0.6, "painted": 0.6, "start page load": 1.05,
     "PSS, start page (MB)": 1.05, "PSS, game (MB)": 1.05,
@@ -630,6 +648,8 @@ def main():
     parser.add_argument("--game-page", default="", metavar="URL",
                         help="the game page the first server enters, on the demo site "
                              "(/tests/sprites.html) or anywhere (default: the demo's game)")
+    parser.add_argument("--least", metavar="PROGRAM",
+                        help="also map the least window a launcher can be (least_window)")
     parser.add_argument("--mappings", action="store_true",
                         help="break the browser process's memory down by kind of mapping")
     parser.add_argument("--runs", type=int, default=3)
@@ -648,6 +668,7 @@ def main():
     screen = Screen()
     client, bare, renderers = [], [], {"client": set(), "bare": set()}
     mappings = {"client": [], "bare": []}
+    least = []
     try:
         for i in range(args.runs):
             figures, renderer, game_size, start_page, kinds = run_client(args, site, screen)
@@ -662,6 +683,9 @@ def main():
             mappings["bare"].append(kinds)
             print("run %d bare:   %s" % (i + 1, ", ".join(
                 "%s %.3g" % item for item in figures.items())), flush=True)
+            if args.least:
+                least.append(run_least(args, site, screen))
+                print("run %d least window: mapped %.3g" % (i + 1, least[-1]), flush=True)
     finally:
         site.close()
 
@@ -686,6 +710,10 @@ def main():
             target_text = "≤%.2f" % target if target else ""
         print("%-40s %10.3f %10s %7s %7s" % (
             name, mine, "%.3f" % theirs if theirs is not None else "-", ratio, target_text))
+    if least:
+        floor = statistics.median(least)
+        print("%-40s %10.3f %10.3f %7.2f" % ("mapped, least window", floor, statistics.median(
+            f["mapped"] for f in bare), floor / statistics.median(f["mapped"] for f in bare)))
     print("game renderer: client %s, bare %s" % (
         "/".join(sorted(renderers["client"])), "/".join(sorted(renderers["bare"]))))
     if args.mappings:
