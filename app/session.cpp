@@ -86,10 +86,8 @@ Session::Session(ApplicationServices& services, BrowserEngineFactory launcherEng
       // The launcher's creation runs its whole start (start page, shortcut,
       // command server) before the other windows exist, and needs none of
       // them. Shown at once, the window system maps it during that start.
-      m_launcher(std::make_unique<LauncherWindow>(
-          services, std::move(launcherEngine), deployment::kBuiltPlatformId,
-          launcherShow == LauncherShow::kAtOnce ? LauncherWindow::Showing::kAtOnce
-                                                : LauncherWindow::Showing::kByOwner)) {
+      m_launcher(std::make_unique<LauncherWindow>(services, std::move(launcherEngine),
+                                                  deployment::kBuiltPlatformId, launcherShow)) {
     LauncherWindow* launcher = m_launcher.get();
     QObject::connect(launcher, &LauncherWindow::gameRequested, launcher,
                      [this, launcher](const QString& gameUrl) {

@@ -18,12 +18,12 @@ class Session {
     // start page is in (nothing reaches them sooner but a hand-off, which
     // makes them); or when the caller shows it, the other windows made with
     // the session and its browser starting once it has painted.
-    enum class LauncherShow { kByCaller, kAtOnce };
+    using LauncherShow = LauncherWindow::Showing;
 
     // Without factories the browsers use the real engine.
     explicit Session(ApplicationServices& services, BrowserEngineFactory launcherEngine = nullptr,
                      BrowserEngineFactory gameEngine = nullptr,
-                     LauncherShow launcherShow = LauncherShow::kByCaller);
+                     LauncherShow launcherShow = LauncherShow::kByOwner);
 
     // Starts the launcher's browser now rather than after its first paint,
     // and the game's once the start page is in; later calls change nothing.

@@ -110,9 +110,8 @@ QPixmap loadPicture(const char* picture) {
         const QPixmap sharp = decodedPixmap(sharpName(name), 2.0);
         if (!sharp.isNull()) return sharp;
     }
-    if (decoded && !decoded->isNull()) return QPixmap::fromImage(*decoded);
-    const QPixmap normal = decodedPixmap(name, 1.0);
-    return normal.isNull() ? QPixmap(name) : normal;
+    const QImage image = decoded ? *decoded : decodePng(name);
+    return image.isNull() ? QPixmap(name) : QPixmap::fromImage(image);
 }
 
 QIcon loadIcon(const char* picture) {
