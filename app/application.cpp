@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "browser/webengine_engine.h"
+#include "browser/engine_module.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     if (m_qtTranslations.load(
@@ -31,7 +31,7 @@ bool Application::askYesNo(QWidget* owner, const QString& text, const QString& c
 void Application::exitProcess(int code) {
     // The static destructors std::exit runs would otherwise meet the Flash
     // sockets' thread still at work.
-    stopFlashSockets();
+    if (EngineModule* engine = EngineModule::loaded()) engine->stopFlashSockets();
     std::exit(code);
 }
 

@@ -4,8 +4,7 @@
 #include <QIcon>
 #include <future>
 
-#include "browser/flash_player.h"
-#include "browser/webengine_engine.h"
+#include "browser/engine_module.h"
 #include "resources/picture_names.h"
 #include "widgets/layout.h"
 
@@ -25,7 +24,7 @@ std::future<void>& fontsRead() {
 }  // namespace
 
 void prepareBeforeApplication() {
-    flash::registerScheme();
+    shareContextsForEngine();
 #ifdef QUORVANE_HAVE_FONTCONFIG
     fontsRead() = std::async(std::launch::async, [] { FcInit(); });
 #endif
@@ -34,6 +33,8 @@ void prepareBeforeApplication() {
 }
 
 void setUpApplication(const QDir& flashPlayer) {
+    // The engine's libraries load while the launcher is made and shown.
+    EngineModule::loadAhead();
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
     QApplication::setWindowIcon(quorvane::widgets::loadIcon(quorvane::pictures::kAppIcon));
@@ -41,7 +42,7 @@ void setUpApplication(const QDir& flashPlayer) {
     // The launcher is the main window: only closing it ends the loop, hiding
     // windows at the hand-off must not.
     QApplication::setQuitOnLastWindowClosed(false);
-    useFlashPlayer(flashPlayer);
+    EngineModule::setFlashPlayer(flashPlayer);
     if (fontsRead().valid()) fontsRead().wait();
 }
 

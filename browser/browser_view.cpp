@@ -1,9 +1,12 @@
 #include "browser/browser_view.h"
 
+#include <QQuickWidget>
 #include <QResizeEvent>
 
+#include "browser/engine_module.h"
+
 BrowserView::BrowserView(QWidget* parent, std::unique_ptr<BrowserEngine> engine)
-    : QWidget(parent), m_engine(engine ? std::move(engine) : makeWebEngineBrowserEngine(this)) {
+    : QWidget(parent), m_engine(engine ? std::move(engine) : EngineModule::get().makeEngine(this)) {
     if (QWidget* view = m_engine->view()) {
         view->setParent(this);
         view->setGeometry(rect());
@@ -30,6 +33,13 @@ BrowserView::BrowserView(QWidget* parent, std::unique_ptr<BrowserEngine> engine)
 }
 
 BrowserView::~BrowserView() = default;
+
+QWidget* BrowserView::holdPlaceForEngine(QWidget* area) {
+    // Any scene-graph widget will do; it never shows.
+    auto* standIn = new QQuickWidget(area);
+    standIn->hide();
+    return standIn;
+}
 
 void BrowserView::focusPage() {
     // A newly loaded page may render in a new surface inside the engine's

@@ -15,9 +15,16 @@ using BrowserEngineFactory = std::function<std::unique_ptr<BrowserEngine>(QWidge
 class BrowserView : public QWidget {
     Q_OBJECT
   public:
-    // Without an engine the control makes the real one (Qt WebEngine).
+    // Without an engine the control makes the real one (EngineModule).
     explicit BrowserView(QWidget* parent, std::unique_ptr<BrowserEngine> engine = nullptr);
     ~BrowserView() override;
+
+    // The engine's view draws through OpenGL, and its window must be made for
+    // that from the outset: a window on the screen that gets such a view is
+    // made anew (unmapped, mapped and painted again), a flicker. A window that
+    // shows before its real engine is made holds the place with this widget,
+    // made in `area`, until the engine brings its own; then it may go.
+    static QWidget* holdPlaceForEngine(QWidget* area);
 
     void navigate(const QString& url) { m_engine->navigate(url); }
     void stop() { m_engine->stop(); }
@@ -67,6 +74,3 @@ class BrowserView : public QWidget {
   private:
     std::unique_ptr<BrowserEngine> m_engine;
 };
-
-// Makes the Qt WebEngine engine; separated so that test builds can avoid it.
-std::unique_ptr<BrowserEngine> makeWebEngineBrowserEngine(QWidget* parent);

@@ -20,7 +20,7 @@ namespace flash {
 inline constexpr char kScheme[] = "quorvane-flash";
 inline constexpr char kBase[] = "quorvane-flash://player/";
 
-// Registers the scheme with the engine; before the application object exists.
+// Registers the scheme with the engine; before the engine first starts.
 void registerScheme();
 
 // The player's files: only Ruffle's own public files (its script, its core

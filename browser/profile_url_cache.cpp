@@ -63,7 +63,7 @@ QUrl probeUrl() {
 }  // namespace
 
 ProfileUrlCache::ProfileUrlCache(QWebEngineProfile* profile, QObject* parent)
-    : QObject(parent), m_profile(profile) {
+    : ProfileCache(parent), m_profile(profile) {
     QWebEngineCookieStore* store = profile->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this, &ProfileUrlCache::onCookieAdded);
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &ProfileUrlCache::onCookieRemoved);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/url_cache.h"
+#include "browser/engine_module.h"
 
 class QWebEngineProfile;
 
@@ -33,7 +33,7 @@ class QWebEngineProfile;
 // trips, so a clear runs in the background: deleting the HTTP cache entry only
 // starts it, isClearing() holds until the cookies are back, and clearFinished
 // ends it. Pages loaded before then may miss their session cookies.
-class ProfileUrlCache : public QObject, public quorvane::platform::UrlCache {
+class ProfileUrlCache : public ProfileCache {
     Q_OBJECT
 
   public:
@@ -55,18 +55,13 @@ class ProfileUrlCache : public QObject, public quorvane::platform::UrlCache {
     void DeleteEntry(std::u16string_view sourceUrlName) override;
     void Close(quorvane::platform::UrlCacheHandle handle) override;
 
-    // True from the start of a clear until just before clearFinished.
-    bool isClearing() const { return m_phase != Phase::Idle; }
+    // clearFinished comes when the cookies are back, when the time for them
+    // is up, or at once when the profile is destroyed.
+    bool isClearing() const override { return m_phase != Phase::Idle; }
     // The source URL name of the entry that stands for the HTTP cache.
     QString httpCacheEntryName() const;
     // The cookies the profile holds, as its cookie store has reported them.
     QList<QNetworkCookie> cookies() const { return m_cookies; }
-
-  signals:
-    // Once per clear, never from within DeleteEntry: when the cookies are
-    // back, when the time for them is up, or at once when the profile is
-    // destroyed. A receiver may delete this object, preferably with deleteLater.
-    void clearFinished();
 
   private:
     struct Entry {

@@ -4,9 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QOpenGLContext>
 #include <QQuickWidget>
-#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -198,17 +196,6 @@ QWebEngineProfile* sharedBrowserProfile() {
         installFlashPlayer(profile);
     }
     return profile;
-}
-
-void chooseBrowserCompositing() {
-    // The engine asks for contexts shared with the application's global one,
-    // which the application makes at start-up: valid whenever OpenGL works.
-    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-    if (!shared || !shared->isValid()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-}
-
-std::unique_ptr<BrowserEngine> makeWebEngineBrowserEngine(QWidget* parent) {
-    return std::make_unique<WebEngineBrowserEngine>(parent);
 }
 
 QString WebEngineBrowserEngine::bridgeScript(const QString& secret) {

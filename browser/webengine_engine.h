@@ -34,12 +34,6 @@ void useFlashPlayer(const QDir& directory);
 // runs the static destructors while the pages, and their sockets, still live).
 void stopFlashSockets();
 
-// Call once the application object exists and before the first engine:
-// where the window system offers no OpenGL at all, pages are composed in
-// software instead of the engine's views failing to render (and crashing).
-// Where OpenGL exists, the engine's own choice of WebGL or canvas stands.
-void chooseBrowserCompositing();
-
 // Qt WebEngine behind the engine interface.
 //
 // Qt's URL type cannot hold addresses such as "client://loadgame|…" (the "|"

@@ -6,8 +6,7 @@
 #include <QScreen>
 #include <utility>
 
-#include "browser/profile_url_cache.h"
-#include "browser/webengine_engine.h"
+#include "browser/engine_module.h"
 #include "launcher/hand_off.h"
 #include "platform/code_page.h"
 #include "platform/desktop_shortcut.h"
@@ -119,12 +118,16 @@ LauncherWindow::LauncherWindow(ApplicationServices& services, BrowserEngineFacto
 
     // What the window is made with comes before it can show: the engine's
     // view needs a window made for its drawing from the outset, and the
-    // colour key may make the window translucent.
-    createBrowser(std::move(engineFactory));
-    new quorvane::widgets::ColourKeyShape(this, Qt::black, {m_browser});
+    // colour key may make the window translucent. The engine itself comes
+    // after: a real one loads the engine's libraries first.
+    QWidget* browserArea = quorvane::widgets::makePanel(this, "Panel6", kBrowserArea);
+    QWidget* placeHolder = m_realEngine ? BrowserView::holdPlaceForEngine(browserArea) : nullptr;
+    new quorvane::widgets::ColourKeyShape(this, Qt::black, {browserArea});
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     if (showing == Showing::kAtOnce) show();
+    createBrowser(browserArea, std::move(engineFactory));
+    delete placeHolder;
     createPictures();
     createDebugControls();
     createButtons();
@@ -173,11 +176,12 @@ void LauncherWindow::createButtons() {
     quorvane::widgets::makeButtons(this, this, buttons());
 }
 
-void LauncherWindow::createBrowser(BrowserEngineFactory engineFactory) {
-    QWidget* panel = quorvane::widgets::makePanel(this, "Panel6", kBrowserArea);
+void LauncherWindow::createBrowser(QWidget* panel, BrowserEngineFactory engineFactory) {
     m_browser = new BrowserView(panel, engineFactory ? engineFactory(panel) : nullptr);
     m_browser->setObjectName(QLatin1String(kBrowser));
     m_browser->setGeometry(panel->rect());
+    // Made after the window may have shown: it shows as one made before.
+    m_browser->show();
     m_browser->setBackgroundColor(kLoadingColour);
     m_browser->setPageRole(PageRole::Launcher);
     m_browser->setSiteHosts(deploymentHosts());
@@ -249,9 +253,9 @@ void LauncherWindow::startBrowser() {
     // The cache learns of cookies from the moment it exists, so it comes
     // before the engine loads anything.
     if (m_realEngine && !m_urlCache) {
-        auto cache = std::make_unique<ProfileUrlCache>(sharedBrowserProfile());
+        auto cache = EngineModule::get().makeProfileCache();
         m_profileCache = cache.get();
-        connect(m_profileCache, &ProfileUrlCache::clearFinished, this,
+        connect(m_profileCache, &ProfileCache::clearFinished, this,
                 &LauncherWindow::onCacheClearFinished);
         m_urlCache = std::move(cache);
     }

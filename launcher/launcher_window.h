@@ -21,7 +21,7 @@
 #include "widgets/frameless_frame.h"
 
 class QCloseEvent;
-class ProfileUrlCache;
+class ProfileCache;
 namespace quorvane::widgets {
 template <class Window>
 struct ButtonPlace;
@@ -95,7 +95,7 @@ class LauncherWindow : public QWidget {
     static const std::initializer_list<quorvane::widgets::ButtonPlace<LauncherWindow>>& buttons();
     void createPictures();
     void createDebugControls();
-    void createBrowser(BrowserEngineFactory engineFactory);
+    void createBrowser(QWidget* panel, BrowserEngineFactory engineFactory);
     void createButtons();
     void createCommandServer();
     void createFrame();
@@ -148,7 +148,7 @@ class LauncherWindow : public QWidget {
     std::unique_ptr<quorvane::platform::UrlCache> m_urlCache;
     // The real engine's cache, which clears in the background; null on a
     // given cache.
-    ProfileUrlCache* m_profileCache = nullptr;
+    ProfileCache* m_profileCache = nullptr;
     // A hand-off that came while the cache was being cleared, carried out
     // once the clear is done.
     std::optional<QString> m_deferredHandOff;

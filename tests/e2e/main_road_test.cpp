@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/application.h"
-#include "browser/webengine_engine.h"
+#include "browser/engine_module.h"
 #include "command/loopback_client.h"
 #include "command/protocol.h"
 #include "game/closing_notice.h"

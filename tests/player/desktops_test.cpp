@@ -18,7 +18,7 @@
 
 #include "app/application.h"
 #include "app/start_up.h"
-#include "browser/webengine_engine.h"
+#include "browser/engine_module.h"
 #include "command/loopback_client.h"
 #include "command/protocol.h"
 #include "game/game_window.h"

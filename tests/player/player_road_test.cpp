@@ -17,7 +17,7 @@
 
 #include "app/application.h"
 #include "app/start_up.h"
-#include "browser/webengine_engine.h"
+#include "browser/engine_module.h"
 #include "command/loopback_client.h"
 #include "command/protocol.h"
 #include "game/closing_notice.h"

@@ -1,17 +1,17 @@
-// The least window a program made as the client is made can show: the
-// engine's libraries loaded with the program (their start-up routine makes
-// the shared OpenGL context with the application object) and a window made
-// for the engine's drawing from the outset, as the launcher's is, with
-// nothing in it. The start-up benchmark maps it beside the client and the
+// The least window a program made as the client is made can show: an
+// application object that makes the OpenGL context the engine's contexts
+// will share, and a window made for the engine's drawing from the outset, as
+// the launcher's is, with nothing in it. The engine's libraries are not
+// loaded at all. The start-up benchmark maps it beside the client and the
 // bare window: how far below the bare window any launcher can map at all.
 #include <QApplication>
 #include <QQuickWidget>
-#include <QWebEngineProfile>
+#include <QQuickWindow>
 
 int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
     QApplication app(argc, argv);
-    // The engine's libraries are loaded for what loading them costs.
-    volatile bool engineLinked = QWebEngineProfile::staticMetaObject.className() != nullptr;
     QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
     window.setFixedSize(1127, 621);
@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
     auto* sceneGraph = new QQuickWidget(&window);
     sceneGraph->hide();
     window.show();
-    return engineLinked ? app.exec() : 1;
+    return app.exec();
 }
