@@ -1,6 +1,7 @@
 #include "browser/engine_module.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QOpenGLContext>
 #include <QQuickWindow>
@@ -29,22 +30,34 @@ std::future<EngineModule*>& loading() {
     return future;
 }
 
+// The one symbol the program looks up in the module.
+constexpr char kEntry[] = "quorvane_engine_module";
+
+[[noreturn]] void failToLoad(const QString& reason) {
+    throw std::runtime_error(
+        QCoreApplication::translate("EngineModule", "The web engine could not be loaded: %1")
+            .arg(reason)
+            .toStdString());
+}
+
 EngineModule& loadModule(const QString& path) {
+    // The loader's reason for a missing file names every other file it
+    // tried in its place: the player is better told the one that is missing.
+    if (!QFileInfo::exists(path))
+        failToLoad(QCoreApplication::translate("EngineModule", "%1 does not exist").arg(path));
     // Never unloaded, whatever becomes of this object: the engine's threads
     // and the types it registers live until the process ends.
     QLibrary library(path);
     // Everything it needs is bound now, so a module that does not fit this
     // program fails here, with a reason, rather than at some later call.
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library.load()) failToLoad(library.errorString());
     using Entry = EngineModule* (*)();
-    auto entry = reinterpret_cast<Entry>(library.resolve("quorvane_engine_module"));
-    EngineModule* module = entry ? entry() : nullptr;
-    if (!module)
-        throw std::runtime_error(
-            QCoreApplication::translate("EngineModule", "The web engine could not be loaded: %1")
-                .arg(library.errorString())
-                .toStdString());
-    return *module;
+    auto entry = reinterpret_cast<Entry>(library.resolve(kEntry));
+    if (!entry)
+        failToLoad(QCoreApplication::translate("EngineModule", "%1 has no %2")
+                       .arg(path, QLatin1String(kEntry)));
+    return *entry();
 }
 
 }  // namespace
