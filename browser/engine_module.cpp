@@ -21,8 +21,8 @@ std::optional<QDir>& flashPlayer() {
 // Where the package puts the module, from the program's folder; the build
 // tree lays it out the same way.
 QString modulePath() {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-           QStringLiteral(QUORVANE_ENGINE_MODULE);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                           QStringLiteral(QUORVANE_ENGINE_MODULE));
 }
 
 std::future<EngineModule*>& loading() {
