@@ -27,9 +27,9 @@ class ProfileCache : public QObject, public quorvane::platform::UrlCache {
 
 // Everything that needs the web engine's libraries. They are the largest part
 // of the program, and a program linked with them waits for them before its
-// first window can show; so the program loads them as a module of its own
-// when its first engine is made, once the launcher is on the screen. Suites
-// link the engine in instead (see provideLinked).
+// first window can show; so the program loads them as a module of its own,
+// on a thread while its launcher is made (loadAhead) or else when its first
+// engine is made. Suites link the engine in instead (see provideLinked).
 class EngineModule {
   public:
     virtual ~EngineModule() = default;
@@ -42,7 +42,7 @@ class EngineModule {
 
     // The engine's libraries, loaded and set up at the first call, with the
     // Flash player named by setFlashPlayer. Throws std::runtime_error, naming
-    // the file and the loader's reason, when the module cannot be loaded.
+    // the file and why, when the module cannot be loaded.
     static EngineModule& get();
     // Starts loading the engine's libraries on a thread of their own, for a
     // program with other work to do before its first engine; get() waits for
