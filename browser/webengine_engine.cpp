@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "browser/browser_view.h"
 #include "browser/flash_player.h"
 #include "browser/web_platform.h"
 #include "platform/debug_output.h"
@@ -283,12 +284,9 @@ WebEngineBrowserEngine::WebEngineBrowserEngine(QWidget* parent)
         handle(due);
     });
     m_host->setAutoFillBackground(true);
-    // The engine's view draws through a scene-graph widget. Added to a window
-    // already on the screen, such a widget makes the window be made anew
-    // (unmapped, mapped and painted again), so the launcher would flicker when
-    // its engine starts; one present from the outset spares that.
-    m_sceneStandIn = new QQuickWidget(m_host);
-    m_sceneStandIn->hide();
+    // The view comes when the engine starts, into a window that may be on
+    // the screen by then.
+    m_sceneStandIn = BrowserView::holdPlaceForEngine(m_host);
     auto* layout = new QVBoxLayout(m_host);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -562,8 +560,7 @@ void WebEngineBrowserEngine::prepareWindowRelease() {
     // still exists. A new one, which has drawn nothing yet, makes the window
     // come back ready for the page's view, as at the outset.
     delete m_sceneStandIn.data();
-    m_sceneStandIn = new QQuickWidget(m_host);
-    m_sceneStandIn->hide();
+    m_sceneStandIn = BrowserView::holdPlaceForEngine(m_host);
 }
 
 QString WebEngineBrowserEngine::location() const {

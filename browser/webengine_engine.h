@@ -11,7 +11,6 @@
 #include "browser/socket_bridge.h"
 
 class QDir;
-class QQuickWidget;
 class QTimer;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -91,9 +90,9 @@ class WebEngineBrowserEngine : public BrowserEngine {
     QString m_secret;
     // Holds the engine's view once started, and shows the page's colour before.
     QPointer<QWidget> m_host;
-    // A scene-graph widget, never shown, that is there from the outset (see
-    // the constructor).
-    QPointer<QQuickWidget> m_sceneStandIn;
+    // Holds the window ready for the view from the outset (see
+    // BrowserView::holdPlaceForEngine).
+    QPointer<QWidget> m_sceneStandIn;
     QColor m_background;
     // The page's place in the Flash socket bridge, and what it may reach;
     // it outlives the page, whose content may connect until the page is gone.
