@@ -6,7 +6,8 @@
 # player to the bare window.
 #   tools/bench/startup.sh [--runs N] [--fps-seconds S] [--cpu-seconds S]
 #                          [--pss-seconds S] [--no-flash-start-page]
-#                          [--game-page URL] [--mappings]
+#                          [--game-page URL] [--mappings] [--threads]
+#                          [--no-warm-up]
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 

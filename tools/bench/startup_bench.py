@@ -4,7 +4,8 @@ engine window loading the same pages from the demo site, in one run.
 
 Runs alternate between the two programs, each on a fresh home folder (so both
 start with a cold cache), and the medians of all runs are printed with the
-ratio of the client to the bare window. Times are read off the X server (window
+ratio of the client to the bare window. One start of each, not measured, goes
+first (--no-warm-up leaves it out). Times are read off the X server (window
 mapped, pixels painted), the demo site's request log (when a request arrived)
 and the pages' own reports (when their load event ran, when the player entered,
 frames drawn, when each Flash panel drew its first frame).
@@ -33,6 +34,11 @@ time beside the bare window's: the floor of the "mapped" figure.
 (heap, other anonymous memory, shared memory, the engine's library, the OpenGL
 driver, …), while a game runs, for both programs.
 
+--threads breaks the CPU time down by thread while a game runs, for both
+programs and the display server they draw through, and adds the CPU time each
+frame costs them: a program that draws fewer frames on the same CPU time pays
+more per frame, one that gets less CPU time is crowded out.
+
 Usually run through startup.sh, which builds both programs and provides a
 display.
 """
@@ -41,8 +47,10 @@ import os
 import re
 import select
 import shutil
+import socket
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -142,6 +150,18 @@ class Screen:
     def park_pointer(self):
         self.root.warp_pointer(0, 0)
         self.display.sync()
+
+    def server_pid(self):
+        """The display server's process, from the credentials of our
+        connection to it (a local display only)."""
+        try:
+            connection = socket.socket(fileno=os.dup(self.display.fileno()))
+            with connection:
+                pid, _, _ = struct.unpack("3i", connection.getsockopt(
+                    socket.SOL_SOCKET, socket.SO_PEERCRED, struct.calcsize("3i")))
+            return pid
+        except OSError:
+            return 0
 
     def drain(self):
         while self.display.pending_events():
@@ -327,6 +347,29 @@ def tree_cpu_seconds(pid):
     return total / tick
 
 
+def thread_cpu_seconds(pids):
+    """CPU time by "process kind: thread name", each process's first thread
+    called its main thread (it bears the program's name)."""
+    tick = os.sysconf("SC_CLK_TCK")
+    times = {}
+    for pid, kind in pids:
+        try:
+            threads = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for tid in threads:
+            try:
+                with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            name = "main thread" if int(tid) == pid else stat[stat.find("(") + 1:stat.rfind(")")]
+            fields = stat.rsplit(")", 1)[1].split()
+            key = "%s: %s" % (kind, name)
+            times[key] = times.get(key, 0.0) + (int(fields[11]) + int(fields[12])) / tick
+    return times
+
+
 def cpu_percent(pid, seconds):
     before = tree_cpu_seconds(pid)
     time.sleep(seconds)
@@ -349,6 +392,8 @@ class Run:
         self.output = tempfile.NamedTemporaryFile(
             mode="w+", prefix="quorvane-bench-%s-" % os.path.basename(command[0]), suffix=".log")
         self.command = command
+        # What --mappings and --threads break down, by name.
+        self.breakdown = {}
         self.started = time.time()
         self.process = subprocess.Popen(command, env=env, stdin=stdin, start_new_session=True,
                                         stdout=self.output, stderr=subprocess.STDOUT)
@@ -467,8 +512,11 @@ class Run:
         panel) running."""
         start = self.site.mark()
         time.sleep(settle)
-        self.mappings = {} if self.args.mappings else None
-        tree, renderer = self.memory(self.args.fps_seconds, self.mappings)
+        mappings = {} if self.args.mappings else None
+        threads = self.thread_cpu() if self.args.threads else None
+        tree, renderer = self.memory(self.args.fps_seconds, mappings)
+        if threads is not None:
+            threads = {k: v - threads.get(k, 0.0) for k, v in self.thread_cpu().items()}
         reports = self.site.collect(
             r"GET /log/fps\?page=\w+&(?:server=\d+&)?renderer=(\w*)&fps=[\d.]+"
             r"&frames=(\d+)&ms=(\d+)", start, self.site.mark())
@@ -478,7 +526,22 @@ class Run:
         figures = {"PSS, game (MB)": tree, "PSS, game renderer (MB)": renderer}
         if ms:
             figures["fps"] = 1000.0 * frames / ms
+        if mappings is not None:
+            self.breakdown["mappings"] = mappings
+        if threads is not None:
+            seconds = self.args.fps_seconds
+            self.breakdown["threads"] = {k: 100.0 * v / seconds for k, v in threads.items()}
+            if ms:
+                figures["CPU per frame, game + display (ms)"] = \
+                    1000.0 * sum(threads.values()) / (figures["fps"] * seconds)
         return figures, renderer_name
+
+    def thread_cpu(self):
+        pids = [(p, process_kind(p)) for p in tree_of(self.process.pid)]
+        server = self.screen.server_pid()
+        if server:
+            pids.append((server, "display server"))
+        return thread_cpu_seconds(pids)
 
     def stop(self):
         try:
@@ -551,7 +614,7 @@ def run_client(args, site, screen):
         screen.park_pointer()
         game, renderer = run.game_figures(2.0)
         figures.update(game)
-        return figures, renderer, game_size, start_page.group(1), run.mappings
+        return figures, renderer, game_size, start_page.group(1), run.breakdown
     except TimeoutError as error:
         run.report_failure(error)
         raise
@@ -584,7 +647,7 @@ def run_bare(args, site, screen, game_size, start_page):
         figures.update(run.hud_figures(opened, mark))
         game, renderer = run.game_figures(2.0)
         figures.update(game)
-        return figures, renderer, run.mappings
+        return figures, renderer, run.breakdown
     except TimeoutError as error:
         run.report_failure(error)
         raise
@@ -605,29 +668,58 @@ def run_least(args, site, screen):
         run.stop()
 
 
+def warm_up(args, site, screen):
+    """One start of each program, not measured, so that none starts from
+    files a build has just written and the page cache has yet to read: the
+    first start after a build was up to twice as slow to map as the next."""
+    base = "http://127.0.0.1:%d" % args.port
+    for command in ([args.client],
+                    [args.bare, "--url", base + "/serverlist.html", "--size",
+                     "%dx%d" % LAUNCHER_SIZE, "--flash-base", base + "/ruffle/"]):
+        run = Run(args, site, screen, command)
+        try:
+            run.watch_start(((0, LAUNCHER_SIZE[0]), [0.75], LAUNCHER_SIZE[1]))
+        except TimeoutError as error:
+            run.report_failure(error)
+            raise
+        finally:
+            run.stop()
+    if args.least:
+        run_least(args, site, screen)
+
+
 TARGETS = {
     "mapped": 0.6, "painted": 0.6, "start page load": 1.05,
     "PSS, start page (MB)": 1.05, "PSS, game (MB)": 1.05,
 }
 
 
-def print_mappings(client, bare):
-    """The browser process's PSS by kind of mapping while the game ran:
-    medians of the runs' medians."""
-    kinds = sorted({k for run in client + bare for k in run},
-                   key=lambda k: -statistics.median(run.get(k, 0.0) for run in client))
+BREAKDOWNS = {
+    "mappings": ("browser process while the game runs, PSS by kind of mapping (MB)", 0.0),
+    # Threads below half a percent of a core are left out of the table, not
+    # out of its total.
+    "threads": ("while the game runs, CPU by thread (% of one core)", 0.5),
+}
+
+
+def print_breakdown(name, client, bare):
+    """One of the --mappings and --threads tables: medians over the runs, the
+    largest of the client's first."""
+    title, least = BREAKDOWNS[name]
+    client = [run.get(name, {}) for run in client]
+    bare = [run.get(name, {}) for run in bare]
+    rows = [(k, statistics.median(run.get(k, 0.0) for run in client),
+             statistics.median(run.get(k, 0.0) for run in bare))
+            for k in {k for run in client + bare for k in run}]
+    rows.sort(key=lambda row: -row[1])
     print()
-    print("browser process while the game runs, PSS by kind of mapping (MB)")
-    print("%-40s %10s %10s %10s" % ("mappings", "client", "bare", "client−bare"))
-    total_client = total_bare = 0.0
-    for kind in kinds:
-        mine = statistics.median(run.get(kind, 0.0) for run in client)
-        theirs = statistics.median(run.get(kind, 0.0) for run in bare)
-        total_client += mine
-        total_bare += theirs
-        print("%-40s %10.1f %10.1f %+10.1f" % (kind, mine, theirs, mine - theirs))
-    print("%-40s %10.1f %10.1f %+10.1f" % ("all", total_client, total_bare,
-                                           total_client - total_bare))
+    print(title)
+    print("%-40s %10s %10s %10s" % (name, "client", "bare", "client−bare"))
+    for kind, mine, theirs in rows:
+        if max(mine, theirs) >= least:
+            print("%-40s %10.1f %10.1f %+10.1f" % (kind[:40], mine, theirs, mine - theirs))
+    mine, theirs = sum(r[1] for r in rows), sum(r[2] for r in rows)
+    print("%-40s %10.1f %10.1f %+10.1f" % ("all", mine, theirs, mine - theirs))
 
 
 def main():
@@ -652,7 +744,11 @@ def main():
                         help="also map the least window a launcher can be (least_window)")
     parser.add_argument("--mappings", action="store_true",
                         help="break the browser process's memory down by kind of mapping")
+    parser.add_argument("--threads", action="store_true",
+                        help="break the CPU time down by thread while the game runs")
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--no-warm-up", dest="warm_up", action="store_false",
+                        help="measure from the first start, without one of each program first")
     parser.add_argument("--cpu-seconds", type=float, default=5.0)
     parser.add_argument("--pss-seconds", type=float, default=10.0,
                         help="how long the start page's memory is read, once a second")
@@ -667,20 +763,22 @@ def main():
                 args.flash_start_page, game_page=args.game_page)
     screen = Screen()
     client, bare, renderers = [], [], {"client": set(), "bare": set()}
-    mappings = {"client": [], "bare": []}
+    breakdowns = {"client": [], "bare": []}
     least = []
     try:
+        if args.warm_up:
+            warm_up(args, site, screen)
         for i in range(args.runs):
-            figures, renderer, game_size, start_page, kinds = run_client(args, site, screen)
+            figures, renderer, game_size, start_page, breakdown = run_client(args, site, screen)
             client.append(figures)
             renderers["client"].add(renderer)
-            mappings["client"].append(kinds)
+            breakdowns["client"].append(breakdown)
             print("run %d client: %s" % (i + 1, ", ".join(
                 "%s %.3g" % item for item in figures.items())), flush=True)
-            figures, renderer, kinds = run_bare(args, site, screen, game_size, start_page)
+            figures, renderer, breakdown = run_bare(args, site, screen, game_size, start_page)
             bare.append(figures)
             renderers["bare"].add(renderer)
-            mappings["bare"].append(kinds)
+            breakdowns["bare"].append(breakdown)
             print("run %d bare:   %s" % (i + 1, ", ".join(
                 "%s %.3g" % item for item in figures.items())), flush=True)
             if args.least:
@@ -716,8 +814,9 @@ def main():
             f["mapped"] for f in bare), floor / statistics.median(f["mapped"] for f in bare)))
     print("game renderer: client %s, bare %s" % (
         "/".join(sorted(renderers["client"])), "/".join(sorted(renderers["bare"]))))
-    if args.mappings:
-        print_mappings(mappings["client"], mappings["bare"])
+    for name in BREAKDOWNS:
+        if getattr(args, name):
+            print_breakdown(name, breakdowns["client"], breakdowns["bare"])
 
 
 if __name__ == "__main__":
