@@ -688,9 +688,17 @@ def warm_up(args, site, screen):
         run_least(args, site, screen)
 
 
+# Each target as printed, and what it holds: the client's figure or its
+# ratio to the bare window's.
 TARGETS = {
-    "mapped": 0.6, "painted": 0.6, "start page load": 1.05,
-    "PSS, start page (MB)": 1.05, "PSS, game (MB)": 1.05,
+    "mapped": ("≤0.60", "ratio", lambda x: x <= 0.6),
+    "painted": ("≤0.60", "ratio", lambda x: x <= 0.6),
+    "start page load": ("≤1.05", "ratio", lambda x: x <= 1.05),
+    "PSS, start page (MB)": ("≤1.05", "ratio", lambda x: x <= 1.05),
+    "PSS, game (MB)": ("≤1.05", "ratio", lambda x: x <= 1.05),
+    "fps": ("≥0.98", "ratio", lambda x: x >= 0.98),
+    "hand-off: enter → game request (ms)": ("≤100ms", "client", lambda x: x <= 100),
+    "CPU, static start page (%)": ("≤1%", "client", lambda x: x <= 1),
 }
 
 
@@ -792,25 +800,22 @@ def main():
     print("start page %s; game page %s; renderer: the tree's largest" % (
         "with its Flash panel" if args.flash_start_page else "without Flash",
         args.game_page or "the demo's game with its Flash panel"))
-    print("%-40s %10s %10s %7s %7s" % ("measure", "client", "bare", "ratio", "target"))
+    # Ratios to three places: a target is met or missed on the unrounded
+    # figure, and 0.979 must not read as 0.98.
+    print("%-40s %10s %10s %7s %7s %5s" % ("measure", "client", "bare", "ratio", "target", "met"))
     for name in client[0]:
         mine = statistics.median(f[name] for f in client)
         theirs = statistics.median(f[name] for f in bare) if name in bare[0] else None
-        ratio = "%.2f" % (mine / theirs) if theirs else "-"
-        target = TARGETS.get(name)
-        if name == "fps":
-            target_text = "≥0.98"
-        elif name.startswith("hand-off: enter → game request"):
-            target_text = "≤100ms"
-        elif name == "CPU, static start page (%)":
-            target_text = "≤1%"
-        else:
-            target_text = "≤%.2f" % target if target else ""
-        print("%-40s %10.3f %10s %7s %7s" % (
-            name, mine, "%.3f" % theirs if theirs is not None else "-", ratio, target_text))
+        ratio = mine / theirs if theirs else None
+        text, of, holds = TARGETS.get(name, ("", None, None))
+        subject = ratio if of == "ratio" else mine
+        met = "" if holds is None or subject is None else ("yes" if holds(subject) else "NO")
+        print("%-40s %10.3f %10s %7s %7s %5s" % (
+            name, mine, "%.3f" % theirs if theirs is not None else "-",
+            "%.3f" % ratio if ratio is not None else "-", text, met))
     if least:
         floor = statistics.median(least)
-        print("%-40s %10.3f %10.3f %7.2f" % ("mapped, least window", floor, statistics.median(
+        print("%-40s %10.3f %10.3f %7.3f" % ("mapped, least window", floor, statistics.median(
             f["mapped"] for f in bare), floor / statistics.median(f["mapped"] for f in bare)))
     print("game renderer: client %s, bare %s" % (
         "/".join(sorted(renderers["client"])), "/".join(sorted(renderers["bare"]))))
