@@ -4,6 +4,7 @@
 # beside a bare engine window with --compare-bare. Installs what is missing,
 # builds both, provides a display when there is none, runs the demo site.
 #   tools/bench/soak.sh [--rounds N] [--compare-bare] [--game-seconds S]
+#                         [--readings N]
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 

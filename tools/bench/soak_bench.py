@@ -4,7 +4,8 @@ and back, N times, driven by clicks through the window system on the demo
 site's real pages and on the game window's switch-server tab. The process
 tree's memory (PSS), engine processes, threads and open descriptors are
 printed before the first game and back on the start page after round 5, round
-N/2 and round N, with what each process holds.
+N/2 and round N, with what each process holds: at each, the snapshot with the
+median PSS of five taken a second apart (--readings).
 
 With --compare-bare a bare engine window does the same rounds (the game page,
 then the start page, N times), so the engine's own growth is the baseline.
@@ -77,6 +78,20 @@ def snapshot(pid):
     }
 
 
+def settled_snapshot(pid, readings):
+    """Of `readings` snapshots a second apart, the one with the median PSS. The
+    start page's Flash panel keeps its render process's heap rising and
+    falling between collections: a single reading lands anywhere on that saw,
+    and two soaks of the same code differed by 55 MB at round 50 that way."""
+    taken = []
+    for i in range(readings):
+        if i:
+            time.sleep(1.0)
+        taken.append(snapshot(pid))
+    taken.sort(key=lambda figures: figures["PSS (MB)"])
+    return taken[len(taken) // 2]
+
+
 def visible_game_window(launcher_size):
     """Origin and size of the client's visible window that is not the launcher."""
     for _ in range(100):
@@ -136,7 +151,7 @@ def soak_client(args, site, screen):
         run.watch_start(((0, LAUNCHER_SIZE[0]), [0.25], LAUNCHER_SIZE[1]))
         bx, by = LAUNCHER_BROWSER[0], LAUNCHER_BROWSER[1]
         time.sleep(args.settle)
-        figures = {0: snapshot(run.process.pid)}
+        figures = {0: settled_snapshot(run.process.pid, args.readings)}
         list_mark = run.mark
         step, step_mark = "waiting for the start page", run.mark
         for round_ in range(1, args.rounds + 1):
@@ -159,7 +174,7 @@ def soak_client(args, site, screen):
             site.wait_for(r"GET /log/layout\?page=serverlist&", list_mark, 30)
             if round_ in checkpoints(args.rounds):
                 time.sleep(args.settle)
-                figures[round_] = snapshot(run.process.pid)
+                figures[round_] = settled_snapshot(run.process.pid, args.readings)
             print("client round %d done" % round_, file=sys.stderr, flush=True)
         return figures
     except TimeoutError as error:
@@ -189,7 +204,7 @@ def soak_bare(args, site, screen, start_page):
     try:
         run.watch_start(((0, LAUNCHER_SIZE[0]), [0.5], LAUNCHER_SIZE[1]))
         time.sleep(args.settle)
-        figures = {0: snapshot(run.process.pid)}
+        figures = {0: settled_snapshot(run.process.pid, args.readings)}
         for round_ in range(1, args.rounds + 1):
             go("%s/game.html?%s" % (base, GAME_QUERY), args.game_size,
                r"GET /log/load\?page=game&server=1&")
@@ -197,7 +212,7 @@ def soak_bare(args, site, screen, start_page):
             go(base + start_page, "%dx%d" % LAUNCHER_SIZE, r"GET /log/layout\?page=serverlist&")
             if round_ in checkpoints(args.rounds):
                 time.sleep(args.settle)
-                figures[round_] = snapshot(run.process.pid)
+                figures[round_] = settled_snapshot(run.process.pid, args.readings)
             print("bare round %d done" % round_, file=sys.stderr, flush=True)
         return figures
     finally:
@@ -250,6 +265,9 @@ def main():
     parser.add_argument("--settle", type=float, default=6.0,
                         help="seconds before each measurement")
     parser.add_argument("--compare-bare", action="store_true")
+    parser.add_argument("--readings", type=int, default=5,
+                        help="snapshots a second apart at each measurement, of which the "
+                             "one with the median PSS is printed")
     parser.add_argument("--game-size", default="1439x764",
                         help="the bare window's size for the game page")
     # Read by Run (startup_bench); the soak draws no frame-rate figures.
