@@ -27,9 +27,12 @@ TEST(EngineModuleTest, WhatIsNotTheModuleIsReportedAndNothingCountsAsLoaded) {
     } cases[] = {
         {"missing, loaded ahead", {}, true, "does not exist"},
         {"missing, loaded at first use", {}, false, "does not exist"},
+        {"not a library", QStringLiteral(QUORVANE_SOURCE_DIR "/README.md"), true,
+         "invalid ELF header"},
+        // Last: a library once loaded stays, and the loader hands it out again
+        // for its path whatever file lies there afterwards.
         {"another library", QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1"), false,
          "quorvane_engine_module"},
-        {"not a library", QStringLiteral(QUORVANE_SOURCE_DIR "/README.md"), true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

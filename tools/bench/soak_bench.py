@@ -20,7 +20,7 @@ import sys
 import time
 
 from startup_bench import (GAME_QUERY, LAUNCHER_BROWSER, LAUNCHER_SIZE, Run, Screen, Site,
-                           process_kind, tree_of)
+                           bare_command, process_kind, tree_of)
 
 # The game window's strip: the switch-server tab sits at the left end of the
 # 422 px button area at the strip's right end, inside the 2 px frame.
@@ -187,8 +187,7 @@ def soak_client(args, site, screen):
 
 def soak_bare(args, site, screen, start_page):
     base = "http://127.0.0.1:%d" % args.port
-    run = Run(args, site, screen,
-              [args.bare, "--url", base + start_page, "--size", "%dx%d" % LAUNCHER_SIZE],
+    run = Run(args, site, screen, bare_command(args, start_page, flash=False),
               stdin=subprocess.PIPE)
 
     def go(url, size, pattern):

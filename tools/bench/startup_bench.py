@@ -334,23 +334,26 @@ def mappings_mb(pid):
     return kinds
 
 
+def cpu_seconds(stat):
+    """User and system time from a /proc stat line, of a process or a thread."""
+    fields = stat.rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def tree_cpu_seconds(pid):
-    tick = os.sysconf("SC_CLK_TCK")
-    total = 0
+    total = 0.0
     for p in tree_of(pid):
         try:
             with open("/proc/%d/stat" % p) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
+                total += cpu_seconds(f.read())
         except OSError:
             pass
-    return total / tick
+    return total
 
 
 def thread_cpu_seconds(pids):
     """CPU time by "process kind: thread name", each process's first thread
     called its main thread (it bears the program's name)."""
-    tick = os.sysconf("SC_CLK_TCK")
     times = {}
     for pid, kind in pids:
         try:
@@ -364,9 +367,8 @@ def thread_cpu_seconds(pids):
             except OSError:
                 continue
             name = "main thread" if int(tid) == pid else stat[stat.find("(") + 1:stat.rfind(")")]
-            fields = stat.rsplit(")", 1)[1].split()
             key = "%s: %s" % (kind, name)
-            times[key] = times.get(key, 0.0) + (int(fields[11]) + int(fields[12])) / tick
+            times[key] = times.get(key, 0.0) + cpu_seconds(stat)
     return times
 
 
@@ -622,17 +624,20 @@ def run_client(args, site, screen):
         run.stop()
 
 
+def bare_command(args, page, flash=True):
+    """The bare window on `page` of the demo site, at the launcher's size."""
+    base = "http://127.0.0.1:%d" % args.port
+    return [args.bare, "--url", base + page, "--size", "%dx%d" % LAUNCHER_SIZE] + \
+        (["--flash-base", base + "/ruffle/"] if flash else [])
+
+
 def run_bare(args, site, screen, game_size, start_page):
     """The bare window loads the start page the client asked for, through the
     same redirect, at the launcher's size, then the game at the game's size; its
     hand-off is the line that tells it to open the game. Its pages get the
     player from the demo site."""
-    base = "http://127.0.0.1:%d" % args.port
     width, height = LAUNCHER_SIZE
-    run = Run(args, site, screen,
-              [args.bare, "--url", base + start_page, "--size", "%dx%d" % LAUNCHER_SIZE,
-               "--flash-base", base + "/ruffle/"],
-              stdin=subprocess.PIPE)
+    run = Run(args, site, screen, bare_command(args, start_page), stdin=subprocess.PIPE)
     try:
         # A row of the page's bare background, below everything on it: the
         # server list's Flash panel crosses the middle row, and its arrival and
@@ -672,10 +677,7 @@ def warm_up(args, site, screen):
     """One start of each program, not measured, so that none starts from
     files a build has just written and the page cache has yet to read: the
     first start after a build was up to twice as slow to map as the next."""
-    base = "http://127.0.0.1:%d" % args.port
-    for command in ([args.client],
-                    [args.bare, "--url", base + "/serverlist.html", "--size",
-                     "%dx%d" % LAUNCHER_SIZE, "--flash-base", base + "/ruffle/"]):
+    for command in ([args.client], bare_command(args, "/serverlist.html")):
         run = Run(args, site, screen, command)
         try:
             run.watch_start(((0, LAUNCHER_SIZE[0]), [0.75], LAUNCHER_SIZE[1]))
@@ -688,18 +690,31 @@ def warm_up(args, site, screen):
         run_least(args, site, screen)
 
 
-# Each target as printed, and what it holds: the client's figure or its
-# ratio to the bare window's.
+# Each target: at most or at least, the limit, and what it holds for (the
+# ratio to the bare window, or the client's own figure in the unit given).
 TARGETS = {
-    "mapped": ("≤0.60", "ratio", lambda x: x <= 0.6),
-    "painted": ("≤0.60", "ratio", lambda x: x <= 0.6),
-    "start page load": ("≤1.05", "ratio", lambda x: x <= 1.05),
-    "PSS, start page (MB)": ("≤1.05", "ratio", lambda x: x <= 1.05),
-    "PSS, game (MB)": ("≤1.05", "ratio", lambda x: x <= 1.05),
-    "fps": ("≥0.98", "ratio", lambda x: x >= 0.98),
-    "hand-off: enter → game request (ms)": ("≤100ms", "client", lambda x: x <= 100),
-    "CPU, static start page (%)": ("≤1%", "client", lambda x: x <= 1),
+    "mapped": ("≤", 0.6, "ratio"),
+    "painted": ("≤", 0.6, "ratio"),
+    "start page load": ("≤", 1.05, "ratio"),
+    "PSS, start page (MB)": ("≤", 1.05, "ratio"),
+    "PSS, game (MB)": ("≤", 1.05, "ratio"),
+    "fps": ("≥", 0.98, "ratio"),
+    "hand-off: enter → game request (ms)": ("≤", 100, "ms"),
+    "CPU, static start page (%)": ("≤", 1, "%"),
 }
+
+
+def target_check(name, mine, ratio):
+    """The target's text and whether it is met ("yes", "NO"), or blanks."""
+    if name not in TARGETS:
+        return "", ""
+    bound, limit, of = TARGETS[name]
+    subject = ratio if of == "ratio" else mine
+    text = "%s%g%s" % (bound, limit, "" if of == "ratio" else of)
+    if subject is None:
+        return text, ""
+    met = subject <= limit if bound == "≤" else subject >= limit
+    return text, "yes" if met else "NO"
 
 
 BREAKDOWNS = {
@@ -807,9 +822,7 @@ def main():
         mine = statistics.median(f[name] for f in client)
         theirs = statistics.median(f[name] for f in bare) if name in bare[0] else None
         ratio = mine / theirs if theirs else None
-        text, of, holds = TARGETS.get(name, ("", None, None))
-        subject = ratio if of == "ratio" else mine
-        met = "" if holds is None or subject is None else ("yes" if holds(subject) else "NO")
+        text, met = target_check(name, mine, ratio)
         print("%-40s %10.3f %10s %7s %7s %5s" % (
             name, mine, "%.3f" % theirs if theirs is not None else "-",
             "%.3f" % ratio if ratio is not None else "-", text, met))
