@@ -159,6 +159,18 @@ void GameWindow::createBrowser(BrowserEngineFactory engineFactory) {
         new BrowserView(m_browserPanel, engineFactory ? engineFactory(m_browserPanel) : nullptr);
     m_browser->setObjectName(QLatin1String(kBrowser));
     m_browser->setPageRole(PageRole::Game);
+    // Under X the page gets a window of its own inside this one. Each of the
+    // engine's frames is then composed over that window alone, where in a
+    // shared one it would be composed over the strip and the padding too:
+    // without a graphics processor that cost the game some 3 % of its frames.
+    // It is made native once the engine's view is in it, so that its window
+    // is made for the engine's drawing. The panel's siblings, the strip
+    // first, stay in this window's surface: made native beside it they would
+    // draw nothing. Under Wayland the page's own surface would stay black.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+        m_browserPanel->setAttribute(Qt::WA_NativeWindow);
+    }
     connect(m_browser, &BrowserView::documentCompleted, this, &GameWindow::onDocumentCompleted);
     connect(m_browser, &BrowserView::topRequestStarted, this, &GameWindow::pageRequested);
     connect(m_browser, &BrowserView::fullScreenRequested, this, &GameWindow::setFullScreen);

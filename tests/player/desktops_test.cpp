@@ -231,11 +231,8 @@ TEST_F(HiDpiDesktopTest, TheLauncherIsDrawnAsAt100PercentAndItsCloseButtonCloses
     ASSERT_EQ(qApp->devicePixelRatio(), 2.0);
     WaitForTheServerList();
     ASSERT_TRUE(WaitFor([] { return IsActive(launcher); }));
-    QTemporaryDir dir;
-    const QString shot = dir.filePath(QStringLiteral("root.png"));
-    Shell(QStringLiteral("import -window root ") + shot);
+    const QImage screen = ScreenPicture();
     Screenshot(QStringLiteral("launcher-at-200"));
-    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(screen.isNull());
 
     // At 100 % the launcher shows every pixel of its artwork that is not
@@ -275,21 +272,30 @@ TEST_F(HiDpiDesktopTest, TheLauncherIsDrawnAsAt100PercentAndItsCloseButtonCloses
 // Wayland: weston's headless compositor, which has no window shapes and no
 // tray. No input goes through it, so the page's plug-in content hands over.
 
-class WaylandDesktopTest : public DesktopFixture {};
+class WaylandDesktopTest : public DesktopFixture {
+  protected:
+    // The compositor's picture of its output, kept as shots/`name`.png; a
+    // null picture when it took none.
+    static QImage CompositorPicture(const QString& name) {
+        QTemporaryDir dir;
+        QProcess shooter;
+        shooter.setWorkingDirectory(dir.path());
+        shooter.start(QStringLiteral("weston-screenshooter"), {});
+        shooter.waitForFinished(10000);
+        const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")});
+        if (shots.size() != 1) return {};
+        QDir().mkpath(QStringLiteral("shots"));
+        QFile::remove(QStringLiteral("shots/%1.png").arg(name));
+        QFile::copy(dir.filePath(shots.first()), QStringLiteral("shots/%1.png").arg(name));
+        return QImage(dir.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
+    }
+};
 
 TEST_F(WaylandDesktopTest, TheLauncherHasNoBlackBoxAndTheHandOffWorks) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     WaitForTheServerList();
-    QTemporaryDir dir;
-    QProcess shooter;
-    shooter.setWorkingDirectory(dir.path());
-    shooter.start(QStringLiteral("weston-screenshooter"), {});
-    ASSERT_TRUE(shooter.waitForFinished(10000));
-    const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")});
-    ASSERT_EQ(shots.size(), 1) << "no compositor screenshot";
-    QDir().mkpath(QStringLiteral("shots"));
-    QFile::copy(dir.filePath(shots.first()), QStringLiteral("shots/launcher-on-wayland.png"));
-    const QImage screen = QImage(dir.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
+    const QImage screen = CompositorPicture(QStringLiteral("launcher-on-wayland"));
+    ASSERT_FALSE(screen.isNull()) << "no compositor screenshot";
     // The artwork has no black pixel; a black box around it would be many.
     qint64 black = 0, desktop = 0;
     for (int y = 0; y < screen.height(); ++y) {
@@ -308,6 +314,31 @@ TEST_F(WaylandDesktopTest, TheLauncherHasNoBlackBoxAndTheHandOffWorks) {
     EXPECT_TRUE(WaitFor([] { return GameRunning(QStringLiteral("3")); }, 30000))
         << site->Log().toStdString();
     EXPECT_TRUE(launcher->isHidden());
+
+    // The page draws in a surface of its own inside the game window's: the
+    // compositor shows both the strip and the game's Flash panel, whose
+    // background is one green.
+    ASSERT_TRUE(WaitFor(
+        [] { return site->Count(QStringLiteral("GET /log/flash\\?panel=hud&what=ready ")) > 0; },
+        30000));
+    const auto hudGreen = [](QRgb px) {
+        return std::abs(qRed(px) - 0x2E) <= 6 && std::abs(qGreen(px) - 0x8B) <= 6 &&
+               std::abs(qBlue(px) - 0x57) <= 6;
+    };
+    bool strip = false;
+    qint64 panel = 0;
+    WaitFor(
+        [&] {
+            const QImage picture = CompositorPicture(QStringLiteral("game-on-wayland"));
+            strip = ShowsOnScreen(picture, Control(game, kStripBackground));
+            panel = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) panel += hudGreen(picture.pixel(x, y));
+            return strip && panel > 320 * 80 / 2;
+        },
+        10000);
+    EXPECT_TRUE(strip) << "the game window's strip does not show";
+    EXPECT_GT(panel, 320 * 80 / 2) << "the game's Flash panel does not show";
 }
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QImage>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <cstdio>
 
@@ -46,10 +45,7 @@ struct Shares {
     double background = 0, band = 0, white = 0;
 };
 Shares Measure(const QRect& area) {
-    QTemporaryDir dir;
-    const QString shot = dir.filePath(QStringLiteral("root.png"));
-    Shell(QStringLiteral("import -window root ") + shot);
-    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    const QImage screen = ScreenPicture();
     Shares s;
     const QRect pixels(OnScreen(area.topLeft()), area.size() * qApp->devicePixelRatio());
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
@@ -157,11 +153,7 @@ TEST_F(FlashContentTest, ABrokenMovieShowsTheErrorPanelAndThePageGoesOn) {
     // Ruffle's panel: a warm gradient behind white text where the movie would be.
     const QRect panel = PanelOnScreen(Control(game, kGamePage), {"broken", {}, {}, {320, 80}});
     EXPECT_TRUE(WaitFor([&] {
-        QTemporaryDir dir;
-        const QString shot = dir.filePath(QStringLiteral("root.png"));
-        Shell(QStringLiteral("import -window root ") + shot);
-        const QImage screen(shot);
-        const QRgb centre = screen.pixel(OnScreen(panel.center()));
+        const QRgb centre = ScreenPicture().pixel(OnScreen(panel.center()));
         return qRed(centre) > 200 && qBlue(centre) < 120;
     })) << "no error panel";
     Screenshot(QStringLiteral("flash-broken"));

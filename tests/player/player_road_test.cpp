@@ -148,6 +148,11 @@ TEST_F(PlayerRoadTest, TheHandOffBlanksTheLauncherAndTheGameTakesTheKeys) {
     ExpectTypedInto(QStringLiteral("game"), QStringLiteral("w"));
     ExpectTypedInto(QStringLiteral("game"), QStringLiteral("a"));
     Screenshot(QStringLiteral("game-after-typing"));
+    // The page has a window of its own inside the game window; the strip is
+    // drawn in the game window's, and shows.
+    EXPECT_TRUE(WaitFor([] {
+        return ShowsOnScreen(ScreenPicture(), Control(game, kStripBackground));
+    })) << "the strip does not show";
 
     EXPECT_TRUE(WaitFor([] {
         return Control(launcher, kLauncherPage)->engine().renderProcessId() == 0;

@@ -20,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "browser/browser_view.h"
@@ -210,13 +212,41 @@ inline QRect ElementOnScreen(DemoSite& site, BrowserView* page, const QString& i
                  size);
 }
 
-// The colour on the screen at a point in the toolkit's coordinates, from a
-// picture of the whole screen as the window system has it.
-inline QColor ScreenColour(const QPoint& logical) {
+// A picture of the whole screen as the X server has it.
+inline QImage ScreenPicture() {
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("root.png"));
     Shell(QStringLiteral("import -window root ") + shot);
-    return QImage(shot).pixelColor(OnScreen(logical));
+    return QImage(shot).convertToFormat(QImage::Format_RGB32);
+}
+
+// The colour on the screen at a point in the toolkit's coordinates.
+inline QColor ScreenColour(const QPoint& logical) {
+    return ScreenPicture().pixelColor(OnScreen(logical));
+}
+
+// Whether a picture of the screen shows what `widget` paints: a run of its
+// pixels along its middle row, found anywhere in the picture, as a window
+// system that keeps windows' places to itself may put it anywhere. The run
+// must not be of one colour, which a blank screen could match.
+inline bool ShowsOnScreen(const QImage& screen, QWidget* widget) {
+    const QImage painted = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int length = std::min(64, painted.width());
+    const auto* run = reinterpret_cast<const QRgb*>(painted.constScanLine(painted.height() / 2));
+    if (std::all_of(run, run + length, [&](QRgb px) { return px == run[0]; })) {
+        ADD_FAILURE() << "the widget's middle row starts in one colour";
+        return false;
+    }
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 8;
+    };
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x + length <= screen.width(); ++x)
+            if (std::equal(run, run + length, row + x, near)) return true;
+    }
+    return false;
 }
 
 // The balloon at the tray icon that shows `title`, if one shows.
