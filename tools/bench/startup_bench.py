@@ -769,7 +769,11 @@ def main():
                         help="break the browser process's memory down by kind of mapping")
     parser.add_argument("--threads", action="store_true",
                         help="break the CPU time down by thread while the game runs")
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5,
+                        help="starts of each program; one start's start-page time and "
+                             "frame rate stray by up to 15 %% and 5 %%, more than the "
+                             "targets leave, and the median of five is steadier than of "
+                             "three (default 5)")
     parser.add_argument("--no-warm-up", dest="warm_up", action="store_false",
                         help="measure from the first start, without one of each program first")
     parser.add_argument("--cpu-seconds", type=float, default=5.0)
