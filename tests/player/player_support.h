@@ -229,7 +229,8 @@ inline QColor ScreenColour(const QPoint& logical) {
 // pixels along its middle row, found anywhere in the picture, as a window
 // system that keeps windows' places to itself may put it anywhere. The run
 // must not be of one colour, which a blank screen could match.
-inline bool ShowsOnScreen(const QImage& screen, QWidget* widget) {
+inline bool ShowsOnScreen(const QImage& picture, QWidget* widget) {
+    const QImage screen = picture.convertToFormat(QImage::Format_RGB32);
     const QImage painted = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int length = std::min(64, painted.width());
     const auto* run = reinterpret_cast<const QRgb*>(painted.constScanLine(painted.height() / 2));
