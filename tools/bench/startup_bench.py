@@ -771,9 +771,9 @@ def main():
                         help="break the CPU time down by thread while the game runs")
     parser.add_argument("--runs", type=int, default=5,
                         help="starts of each program; one start's start-page time and "
-                             "frame rate stray by up to 15 %% and 5 %%, more than the "
-                             "targets leave, and the median of five is steadier than of "
-                             "three (default 5)")
+                             "frame rate stray by up to 15 %%, more than the targets "
+                             "leave, and the median of five is steadier than of three "
+                             "(default 5)")
     parser.add_argument("--no-warm-up", dest="warm_up", action="store_false",
                         help="measure from the first start, without one of each program first")
     parser.add_argument("--cpu-seconds", type=float, default=5.0)
