@@ -127,7 +127,9 @@ TEST_F(FlashContentTest, TheGameHudPlaysWhileTheWindowKeepsF9AndF5) {
     PressKeys(QStringLiteral("F9"));
     ASSERT_TRUE(WaitFor([] { return game->isHidden(); }));
     ClickAt(Control(game, kTrayIcon)->geometry().center(), 2);
-    ASSERT_TRUE(WaitFor([] { return game->isVisible(); }));
+    // The player clicks and types once the window is back on the screen and
+    // active, not as soon as the program has asked for it.
+    ASSERT_TRUE(WaitFor([] { return game->isVisible() && IsActive(game); }));
     const int starts = Reported(kHud, QStringLiteral("ready"));
     ClickAt(panel.topLeft() + QPoint(40, 30));
     PressKeys(QStringLiteral("F5"));
