@@ -321,10 +321,6 @@ TEST_F(WaylandDesktopTest, TheLauncherHasNoBlackBoxAndTheHandOffWorks) {
     ASSERT_TRUE(WaitFor(
         [] { return site->Count(QStringLiteral("GET /log/flash\\?panel=hud&what=ready ")) > 0; },
         30000));
-    const auto hudGreen = [](QRgb px) {
-        return std::abs(qRed(px) - 0x2E) <= 6 && std::abs(qGreen(px) - 0x8B) <= 6 &&
-               std::abs(qBlue(px) - 0x57) <= 6;
-    };
     bool strip = false;
     qint64 panel = 0;
     WaitFor(
@@ -333,7 +329,8 @@ TEST_F(WaylandDesktopTest, TheLauncherHasNoBlackBoxAndTheHandOffWorks) {
             strip = ShowsOnScreen(picture, Control(game, kStripBackground));
             panel = 0;
             for (int y = 0; y < picture.height(); ++y)
-                for (int x = 0; x < picture.width(); ++x) panel += hudGreen(picture.pixel(x, y));
+                for (int x = 0; x < picture.width(); ++x)
+                    panel += Near(picture.pixel(x, y), QColor(0x2E8B57), 6);
             return strip && panel > 320 * 80 / 2;
         },
         10000);

@@ -33,12 +33,6 @@ struct Panel {
 const Panel kAnnouncement{"announcement", QColor(0x1E6FD9), QColor(0xF2C12E), {360, 64}};
 const Panel kHud{"hud", QColor(0x2E8B57), QColor(0xFFD700), {320, 80}};
 
-bool Near(QRgb pixel, const QColor& colour, int tolerance = 12) {
-    return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
-           std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
-           std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
-}
-
 // The shares of a screen rectangle in the panel's background colour, in its
 // band colour and in white (its text), from a picture of the whole screen.
 struct Shares {

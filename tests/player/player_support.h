@@ -220,6 +220,14 @@ inline QImage ScreenPicture() {
     return QImage(shot).convertToFormat(QImage::Format_RGB32);
 }
 
+// Whether a pixel is `colour` within `tolerance` in each channel: drawing
+// through another path may round a channel differently.
+inline bool Near(QRgb pixel, const QColor& colour, int tolerance = 12) {
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
+           std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
 // The colour on the screen at a point in the toolkit's coordinates.
 inline QColor ScreenColour(const QPoint& logical) {
     return ScreenPicture().pixelColor(OnScreen(logical));
@@ -238,10 +246,7 @@ inline bool ShowsOnScreen(const QImage& picture, QWidget* widget) {
         ADD_FAILURE() << "the widget's middle row starts in one colour";
         return false;
     }
-    const auto near = [](QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
-               std::abs(qBlue(a) - qBlue(b)) <= 8;
-    };
+    const auto near = [](QRgb onScreen, QRgb own) { return Near(onScreen, QColor(own), 8); };
     for (int y = 0; y < screen.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
         for (int x = 0; x + length <= screen.width(); ++x)

@@ -832,8 +832,9 @@ def main():
             "%.3f" % ratio if ratio is not None else "-", text, met))
     if least:
         floor = statistics.median(least)
-        print("%-40s %10.3f %10.3f %7.3f" % ("mapped, least window", floor, statistics.median(
-            f["mapped"] for f in bare), floor / statistics.median(f["mapped"] for f in bare)))
+        bare_mapped = statistics.median(f["mapped"] for f in bare)
+        print("%-40s %10.3f %10.3f %7.3f" % ("mapped, least window", floor, bare_mapped,
+                                            floor / bare_mapped))
     print("game renderer: client %s, bare %s" % (
         "/".join(sorted(renderers["client"])), "/".join(sorted(renderers["bare"]))))
     for name in BREAKDOWNS:
