@@ -8,7 +8,8 @@ N/2 and round N, with what each process holds: at each, the snapshot with the
 median PSS of five taken a second apart (--readings).
 
 With --compare-bare a bare engine window does the same rounds (the game page,
-then the start page, N times), so the engine's own growth is the baseline.
+then the start page, N times), with the same Flash content, so the engine's own
+growth is the baseline.
 
 Usually run through soak.sh, which builds both programs and provides a display.
 """
@@ -19,8 +20,9 @@ import subprocess
 import sys
 import time
 
-from startup_bench import (GAME_QUERY, LAUNCHER_BROWSER, LAUNCHER_SIZE, Run, Screen, Site,
-                           bare_command, process_kind, tree_of)
+from startup_bench import (GAME_QUERY, LAUNCHER_BROWSER, LAUNCHER_SIZE, Run, Screen,
+                           add_site_arguments, bare_command, demo_site, mappings_mb,
+                           process_kind, tree_of)
 
 # The game window's strip: the switch-server tab sits at the left end of the
 # 422 px button area at the strip's right end, inside the 2 px frame.
@@ -67,7 +69,8 @@ def snapshot(pid):
                           # programs map the same libraries or quit.
                           "private": read_kb(rollup, "Private_Dirty:") / 1024.0,
                           "threads": read_kb("/proc/%d/status" % p, "Threads:"),
-                          "fds": sorted(fds)})
+                          "fds": sorted(fds),
+                          "mappings": mappings_mb(p) if kind == "renderer" else {}})
     return {
         "PSS (MB)": sum(p["pss"] for p in processes),
         "private dirty (MB)": sum(p["private"] for p in processes),
@@ -187,8 +190,7 @@ def soak_client(args, site, screen):
 
 def soak_bare(args, site, screen, start_page):
     base = "http://127.0.0.1:%d" % args.port
-    run = Run(args, site, screen, bare_command(args, start_page, flash=False),
-              stdin=subprocess.PIPE)
+    run = Run(args, site, screen, bare_command(args, start_page), stdin=subprocess.PIPE)
 
     def go(url, size, pattern):
         mark = site.mark()
@@ -243,6 +245,16 @@ def report(name, figures):
         print("  %s: %s" % (label, ", ".join(
             "%s %.1f MB (%.1f private)" % (p["kind"], p["pss"], p["private"])
             for p in sorted(figures[c]["processes"], key=lambda p: -p["pss"]))))
+    # What the pages leave behind stays in the render process the start page
+    # shares with the games; by kind of mapping it shows whose memory that is.
+    renderers = [max((p for p in figures[c]["processes"] if p["kind"] == "renderer"),
+                     key=lambda p: p["pss"], default={"mappings": {}}) for c in columns]
+    kinds = {k for r in renderers for k in r["mappings"]}
+    if kinds:
+        print("%-24s" % "renderer (MB)" + "".join("%12s" % l for l in labels))
+        for kind in sorted(kinds, key=lambda k: -renderers[-1]["mappings"].get(k, 0.0)):
+            print("%-24s" % kind[:24] + "".join(
+                "%12.1f" % r["mappings"].get(kind, 0.0) for r in renderers))
     print()
 
 
@@ -251,11 +263,7 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--client", required=True)
     parser.add_argument("--bare")
-    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(
-        os.path.dirname(os.path.abspath(__file__)))))
-    parser.add_argument("--port", type=int, default=8731)
-    parser.add_argument("--flash-dir", help="the build's Flash content for the demo site "
-                                             "(default: <root>/build/demo/flash)")
+    add_site_arguments(parser)
     parser.add_argument("--rounds", type=int, default=50)
     parser.add_argument("--game-seconds", type=float, default=3.0,
                         help="how long the player stays in each game")
@@ -275,8 +283,7 @@ def main():
     if args.compare_bare and not args.bare:
         parser.error("--compare-bare needs --bare")
 
-    site = Site(args.root, args.port,
-                args.flash_dir or os.path.join(args.root, "build", "demo", "flash"))
+    site = demo_site(args)
     screen = Screen()
     try:
         client = soak_client(args, site, screen)

@@ -288,10 +288,20 @@ def memory_mb(pid):
     return tree / 1024.0, renderer / 1024.0
 
 
-def mapping_kind(name):
-    """What a mapping of /proc/PID/smaps holds, by its name."""
+# The C library's allocator gives each busy thread a heap of its own beside the
+# main one ([heap]): anonymous, writable and at an address aligned to its
+# largest size, 64 MiB.
+THREAD_HEAP_ALIGNMENT = 64 << 20
+
+
+def mapping_kind(name, start, size, perms):
+    """What a mapping of /proc/PID/smaps holds, by its name and, for the
+    allocator's thread heaps, its place."""
     if name == "[heap]":
         return "heap"
+    if name == "" and perms == "rw-p" and start % THREAD_HEAP_ALIGNMENT == 0 and \
+            size <= THREAD_HEAP_ALIGNMENT:
+        return "thread heaps"
     if name == "" or name.startswith("[anon:"):
         return "other anonymous"
     if name.startswith("[stack"):
@@ -328,7 +338,9 @@ def mappings_mb(pid):
                     continue
                 # A mapping's header: range, perms, offset, device, inode, name.
                 parts = line.split(None, 5)
-                kind = mapping_kind(parts[5].strip() if len(parts) > 5 else "")
+                start, end = (int(a, 16) for a in parts[0].split("-"))
+                kind = mapping_kind(parts[5].strip() if len(parts) > 5 else "", start,
+                                    end - start, parts[1])
     except OSError:
         pass
     return kinds
@@ -745,11 +757,8 @@ def print_breakdown(name, client, bare):
     print("%-40s %10.1f %10.1f %+10.1f" % ("all", mine, theirs, mine - theirs))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--bare", required=True)
+def add_site_arguments(parser):
+    """Where the demo site is served from, and what it serves."""
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(
         os.path.dirname(os.path.abspath(__file__)))))
     parser.add_argument("--port", type=int, default=8731)
@@ -758,6 +767,22 @@ def main():
     parser.add_argument("--ruffle-dir", help="the Flash player's files, which the demo site "
                                               "serves to the bare window "
                                               "(default: <root>/build/share/quorvane/ruffle)")
+
+
+def demo_site(args, *options, **more):
+    """The demo site, as add_site_arguments' arguments have it."""
+    return Site(args.root, args.port,
+                args.flash_dir or os.path.join(args.root, "build", "demo", "flash"),
+                args.ruffle_dir or os.path.join(args.root, "build", "share", "quorvane", "ruffle"),
+                *options, **more)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--bare", required=True)
+    add_site_arguments(parser)
     parser.add_argument("--no-flash-start-page", dest="flash_start_page", action="store_false",
                         help="serve the server list without its Flash panel")
     parser.add_argument("--game-page", default="", metavar="URL",
@@ -784,10 +809,7 @@ def main():
                              "a second")
     args = parser.parse_args()
 
-    site = Site(args.root, args.port,
-                args.flash_dir or os.path.join(args.root, "build", "demo", "flash"),
-                args.ruffle_dir or os.path.join(args.root, "build", "share", "quorvane", "ruffle"),
-                args.flash_start_page, game_page=args.game_page)
+    site = demo_site(args, args.flash_start_page, game_page=args.game_page)
     screen = Screen()
     client, bare, renderers = [], [], {"client": set(), "bare": set()}
     breakdowns = {"client": [], "bare": []}
