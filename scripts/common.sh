@@ -40,7 +40,8 @@ build() {
 
 # A benchmark beside the bare engine window: installs what is missing, builds
 # the client, the bare window and the demo's Flash content, provides a display
-# when there is none and runs tools/bench/NAME.py with what they all take.
+# when there is none and runs tools/bench/NAME.py with what they all take:
+# the programs, the demo site's port, its Flash content and the Flash player.
 run_bench() {
   local name="$1"
   shift
@@ -51,7 +52,7 @@ run_bench() {
   ensure_display
   /usr/bin/python3 "$ROOT/tools/bench/$name.py" --client "$BUILD_DIR/app/quorvane" \
     --bare "$BUILD_DIR/tools/bench/bare_engine_window" --port "$DEMO_PORT" \
-    --flash-dir "$BUILD_DIR/demo/flash" "$@"
+    --flash-dir "$BUILD_DIR/demo/flash" --ruffle-dir "$BUILD_DIR/share/quorvane/ruffle" "$@"
 }
 
 # Starts Xvfb with a window manager and a tray host when there is no display.

@@ -8,4 +8,4 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 
-run_bench soak_bench --ruffle-dir "$BUILD_DIR/share/quorvane/ruffle" "$@"
+run_bench soak_bench "$@"

@@ -7,4 +7,4 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 
-run_bench socket_bench --ruffle-dir "$BUILD_DIR/share/quorvane/ruffle" "$@"
+run_bench socket_bench "$@"

@@ -11,5 +11,4 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 
-run_bench startup_bench --ruffle-dir "$BUILD_DIR/share/quorvane/ruffle" \
-  --least "$BUILD_DIR/tools/bench/least_window" "$@"
+run_bench startup_bench --least "$BUILD_DIR/tools/bench/least_window" "$@"
