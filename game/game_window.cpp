@@ -356,7 +356,7 @@ void GameWindow::restoreFromTray() {
     if (!isVisible()) {
         show();
         // Back from the tray, the player types into the game at once.
-        activateWindow();
+        quorvane::widgets::activateShownWindow(this);
     }
     if (windowState() & Qt::WindowMinimized) setWindowState(Qt::WindowMaximized);
 }

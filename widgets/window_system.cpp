@@ -1,7 +1,8 @@
 #include "widgets/window_system.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 namespace quorvane::widgets {
 namespace {
@@ -24,6 +25,14 @@ void minimiseWindow(QWidget* window) {
     if (window->windowState() & Qt::WindowMinimized)
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->setWindowState(window->windowState() | Qt::WindowMinimized);
+}
+
+void activateShownWindow(QWidget* window) {
+    window->activateWindow();
+    // Hiding the window made no window active; the toolkit's record of the
+    // window system's focus still names it and will not change on its return.
+    if (QGuiApplication::focusWindow() == window->windowHandle() && !window->isActiveWindow())
+        QApplication::setActiveWindow(window);
 }
 
 }  // namespace quorvane::widgets

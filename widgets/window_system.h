@@ -19,4 +19,11 @@ bool windowSystemLetsClientsMoveWindows();
 // take the request as one already met; the window would stay on the screen.
 void minimiseWindow(QWidget* window);
 
+// Asks the window system to give a shown top-level window the keyboard. A
+// window hidden and shown again at once can get the keyboard back before the
+// toolkit has seen it go: the toolkit then counts the window as focused all
+// along, takes its return as no change and never makes it the active window
+// again, so no widget in it gets the keys' focus.
+void activateShownWindow(QWidget* window);
+
 }  // namespace quorvane::widgets

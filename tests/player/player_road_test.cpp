@@ -180,13 +180,31 @@ TEST_F(PlayerRoadTest, F5ReloadsTheGameAndThePageKeepsTheKeys) {
 
 TEST_F(PlayerRoadTest, F9HidesToTheTrayAndADoubleClickThereBringsTheGameBack) {
     InAGame();
-    PressKeys(QStringLiteral("F9"));
-    ASSERT_TRUE(WaitFor([] { return game->isHidden(); }));
     const QRect icon = Control(game, kTrayIcon)->geometry();
     ASSERT_TRUE(icon.isValid()) << "no tray icon to double-click";
-    ClickAt(icon.center(), 2);
-    ASSERT_TRUE(WaitFor([] { return game->isVisible(); }));
-    ExpectTypedInto(QStringLiteral("game"), QStringLiteral("d"));
+    // Once the window is gone, and at once: back before the toolkit has seen
+    // it go, the window is still the page's way to the keyboard.
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "double-click at once" : "double-click once the window is gone");
+        ASSERT_TRUE(WaitFor([] { return IsActive(game) && PageHasKeyboard(*site, "game"); }))
+            << "the game had not the keyboard to lose";
+        const QString losses = QStringLiteral("GET /log/focus\\?page=game\\S*&has=0");
+        const int lost = site->Count(losses);
+        if (atOnce) {
+            const QPoint at = OnScreen(icon.center());
+            Shell(QStringLiteral("xdotool key F9 mousemove %1 %2 click --repeat 2 --delay 80 1")
+                      .arg(at.x())
+                      .arg(at.y()));
+        } else {
+            PressKeys(QStringLiteral("F9"));
+            ASSERT_TRUE(WaitFor([] { return game->isHidden(); }));
+            ClickAt(icon.center(), 2);
+        }
+        ASSERT_TRUE(WaitFor([] { return game->isVisible(); }));
+        EXPECT_TRUE(WaitFor([&] { return site->Count(losses) > lost; }))
+            << "the page never lost the keyboard: the window did not go";
+        ExpectTypedInto(QStringLiteral("game"), atOnce ? QStringLiteral("f") : QStringLiteral("d"));
+    }
 }
 
 TEST_F(PlayerRoadTest, WithTheExitBoxOpenF9AndF5ChangeNothingAndTheBoxSpeaksChinese) {
