@@ -108,6 +108,9 @@ class BrowserEngine : public QObject {
     void documentCompleted(const QString& url);
     // The engine has asked the network for a top-level document.
     void topRequestStarted();
+    // A top-level load has ended, committed or failed: the page shows what
+    // the engine made of it.
+    void loadEnded();
     // The page entered or left full screen; the engine has let it. The window
     // is to cover its screen, or to go back to what it was.
     void fullScreenRequested(bool on);

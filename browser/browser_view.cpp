@@ -20,6 +20,7 @@ BrowserView::BrowserView(QWidget* parent, std::unique_ptr<BrowserEngine> engine)
             &BrowserView::documentCompleted);
     connect(m_engine.get(), &BrowserEngine::topRequestStarted, this,
             &BrowserView::topRequestStarted);
+    connect(m_engine.get(), &BrowserEngine::loadEnded, this, &BrowserView::loadEnded);
     connect(m_engine.get(), &BrowserEngine::fullScreenRequested, this,
             &BrowserView::fullScreenRequested);
     connect(m_engine.get(), &BrowserEngine::notificationRequested, this,

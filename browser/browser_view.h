@@ -59,6 +59,7 @@ class BrowserView : public QWidget {
     void navigationCompleted(const QString& url);
     void documentCompleted(const QString& url);
     void topRequestStarted();
+    void loadEnded();
     void fullScreenRequested(bool on);
     void notificationRequested(std::shared_ptr<PageNotification> notification);
     void downloadEnded(const QString& path, bool saved);

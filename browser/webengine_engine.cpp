@@ -330,6 +330,7 @@ void WebEngineBrowserEngine::start() {
         PageLife::Event finished{Kind::LoadFinished};
         finished.ok = ok;
         handle(finished);
+        emit loadEnded();
     });
     connect(m_page.get(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {

@@ -2,13 +2,8 @@
 
 #include "platform/code_page.h"
 
-CompletionDecision classifyCompletion(std::string_view ansiUrl, bool firstBlankPending,
-                                      const SiteHosts& hosts) {
+CompletionDecision classifyCompletion(std::string_view ansiUrl, const SiteHosts& hosts) {
     CompletionDecision decision;
-    if (firstBlankPending && ansiUrl == kBlankPage) {
-        decision.action = CompletionAction::StyleFirstBlank;
-        return decision;
-    }
     // A search without the leading "c": the marker counts wherever it appears.
     if (ansiUrl.find(kHandOffMarkerSearch) != std::string_view::npos) {
         decision.action = CompletionAction::HandOffCut;

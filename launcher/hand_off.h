@@ -10,13 +10,10 @@
 // address in the ANSI code page, byte for byte and case-sensitively, because
 // that is how the site's pages have always been matched.
 
-inline constexpr std::string_view kBlankPage = "about:blank";
-
 enum class CompletionAction {
-    StyleFirstBlank,  // the very first blank page: dress it, nothing else
-    HandOffCut,       // marker found: the game URL is the address minus 18 bytes
-    HandOffWhole,     // a game-portal address: handed over unchanged
-    StatusOnly,       // anything else: only the status line follows it
+    HandOffCut,    // marker found: the game URL is the address minus 18 bytes
+    HandOffWhole,  // a game-portal address: handed over unchanged
+    StatusOnly,    // anything else: only the status line follows it
 };
 
 struct CompletionDecision {
@@ -29,8 +26,7 @@ struct SiteHosts {
     std::string portalHost;
 };
 
-CompletionDecision classifyCompletion(std::string_view ansiUrl, bool firstBlankPending,
-                                      const SiteHosts& hosts);
+CompletionDecision classifyCompletion(std::string_view ansiUrl, const SiteHosts& hosts);
 
 // The game window gets the address as UTF-16, so characters the code page
 // cannot hold arrive intact: this drops the characters whose ANSI form makes

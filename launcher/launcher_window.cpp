@@ -26,6 +26,7 @@ constexpr QRect kBrowserArea(486, 195, 605, 365);
 // The loading page's colour, which the browser area shows until the first
 // page paints, never a white flash.
 constexpr QColor kLoadingColour(0x0e, 0x09, 0x05);
+constexpr QColor kLoadingNoteColour(0xcc, 0xcc, 0xcc);
 // The page's plug-in content talks to the launcher for its first minute only.
 constexpr int kCommandServerLifeMs = 60 * 1000;
 
@@ -70,16 +71,33 @@ std::string ansiOf(const QString& text) {
         std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
 }
 
-// The scripts that dress the first blank page, in the order they run.
-QStringList firstBlankScripts() {
-    return {
-        QStringLiteral("document.write('<p align=\"center\"><font color=\"#cccccc\">loading"
-                       "\u2026\u2026</font></p>')"),
-        QStringLiteral("document.body.style.backgroundColor='#0e0905';"),
-        QStringLiteral("document.body.scroll='no';"),
-        // The engine ignores body.scroll; this is how it hides the scroll bars.
-        QStringLiteral("document.documentElement.style.overflow='hidden';"),
-    };
+// The first page the player sees, drawn by the window rather than by the
+// engine: the engine shows no page, not even a blank one, before its render
+// process runs, and the start page's request would wait for that. It looks
+// as the engine drew the blank page the note was written into: the engine's
+// standard font (serif) at its default size, no scroll bars, and the page's
+// margin above the note, as a page written by script has no doctype and such
+// a page drops a paragraph's margin at its top.
+QLabel* makeLoadingPage(QWidget* area) {
+    auto* page = new QLabel(QStringLiteral("loading\u2026\u2026"), area);
+    page->setObjectName(QLatin1String(LauncherWindow::kLoadingPage));
+    page->setGeometry(area->rect());
+    QFont font;
+    font.setStyleHint(QFont::Serif);
+    font.setFamily(font.defaultFamily());
+    font.setPixelSize(16);
+    page->setFont(font);
+    QPalette colours = page->palette();
+    colours.setColor(QPalette::Window, kLoadingColour);
+    colours.setColor(QPalette::WindowText, kLoadingNoteColour);
+    page->setPalette(colours);
+    page->setAutoFillBackground(true);
+    page->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The engine puts half the font's leading above the text of a line.
+    page->setContentsMargins(0, 8 + QFontMetrics(font).leading() / 2, 0, 0);
+    // Made after the window may have shown: it shows as one made before.
+    page->show();
+    return page;
 }
 
 // Navigations asked for by the command server's workers: carried out on the
@@ -188,6 +206,10 @@ void LauncherWindow::createBrowser(QWidget* panel, BrowserEngineFactory engineFa
     // The page holds the keyboard from the start, so the player can type
     // into the server list without clicking it first.
     m_browser->setFocus();
+    // Over the browser until the engine shows a page of its own: one that
+    // committed, or what the engine shows for one that failed.
+    m_loadingPage = makeLoadingPage(panel);
+    connect(m_browser, &BrowserView::loadEnded, this, &LauncherWindow::liftLoadingPage);
     connect(m_browser, &BrowserView::navigationCompleted, this,
             &LauncherWindow::onNavigationCompleted);
     // Each new page gets the keyboard, unless the player is typing an address
@@ -223,8 +245,8 @@ void LauncherWindow::createFrame() {
 
 void LauncherWindow::startUp() {
     m_services.setInputFilter(m_keyFilter);
-    // The browser carries these out once it has started (startBrowser).
-    m_browser->navigate(QStringLiteral("about:blank"));
+    // The loading page is the first blank page, and the browser carries out
+    // what follows once it has started (startBrowser).
     m_addressBox->hide();
     m_goButton->hide();
     loadStartPage();
@@ -347,7 +369,8 @@ void LauncherWindow::onCacheClearFinished() {
 
 void LauncherWindow::loadStartPage() {
     if (m_platformId == 0) {
-        m_browser->navigate(QStringLiteral("about:blank"));
+        // While the loading page shows, it is the blank page.
+        if (!m_loadingPage) m_browser->navigate(QStringLiteral("about:blank"));
         m_addressBox->show();
         m_goButton->show();
         return;
@@ -358,24 +381,19 @@ void LauncherWindow::loadStartPage() {
         QString::fromStdString(buildStartPageUrl(deployment::kStartPageHost, m_platformId, ver)));
 }
 
-void LauncherWindow::runPageScript(const QString& code) {
-    if (!m_browser->hasDocument()) return;
-    m_browser->runScript(code);
+void LauncherWindow::liftLoadingPage() {
+    delete std::exchange(m_loadingPage, nullptr);
 }
 
 void LauncherWindow::onNavigationCompleted(const QString& completedUrl) {
+    liftLoadingPage();
     const QString url = QString::fromStdU16String(withLiteralHandOffMarker(std::u16string_view(
         reinterpret_cast<const char16_t*>(completedUrl.utf16()), completedUrl.size())));
     const std::string ansiUrl = ansiOf(url);
     const CompletionDecision decision =
-        classifyCompletion(ansiUrl, m_firstBlankPending,
-                           SiteHosts{deployment::kStartPageHost, deployment::kPortalHost});
+        classifyCompletion(ansiUrl, SiteHosts{deployment::kStartPageHost, deployment::kPortalHost});
 
     switch (decision.action) {
-        case CompletionAction::StyleFirstBlank:
-            for (const QString& script : firstBlankScripts()) runPageScript(script);
-            m_firstBlankPending = false;
-            return;
         case CompletionAction::HandOffCut:
             // The cut was made on the ANSI form; the game window gets the
             // characters it left in UTF-16, those the code page lacks included.

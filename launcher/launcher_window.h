@@ -60,6 +60,7 @@ class LauncherWindow : public QWidget {
     static constexpr const char* kAddressBox = "Edit1";
     static constexpr const char* kGoButton = "Button1";
     static constexpr const char* kBrowser = "WebBrowser1";
+    static constexpr const char* kLoadingPage = "LoadingPage";
     static constexpr const char* kServerTimer = "Timer1";
 
     // The hosts of the game's site the client is built for.
@@ -118,7 +119,7 @@ class LauncherWindow : public QWidget {
     // Tells the page's Flash sockets where the command server is now.
     void shareCommandServer();
     void openLinkPage(LinkPage type);
-    void runPageScript(const QString& code);
+    void liftLoadingPage();
     void handOff(const QString& gameUrl);
     bool cacheClearRunning() const;
 
@@ -135,8 +136,8 @@ class LauncherWindow : public QWidget {
     QPushButton* m_goButton = nullptr;
     BrowserView* m_browser = nullptr;
 
-    // True until the first blank page has been dressed, which happens once.
-    bool m_firstBlankPending = true;
+    // The first page, drawn over the browser until the engine shows one.
+    QLabel* m_loadingPage = nullptr;
     // The port the command server tries first; a failed start moves it on.
     std::uint16_t m_commandPort = quorvane::command::kLauncherFirstPort;
     std::unique_ptr<quorvane::command::CommandActions> m_commandActions;

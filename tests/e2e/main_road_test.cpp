@@ -45,7 +45,7 @@ class MainRoadTest : public RealWindowsFixture {
 
 const QString kHost = QString::fromLatin1(deployment::kStartPageHost);
 
-TEST_F(MainRoadTest, StartPageIsRequestedThroughTheRedirectAfterTheStyledBlankPage) {
+TEST_F(MainRoadTest, StartPageIsRequestedThroughTheRedirect) {
     ASSERT_TRUE(WaitFor([] { return OnServerList(0); }, 20000))
         << LauncherPage()->location().toStdString();
     const QRegularExpression request(

@@ -49,46 +49,40 @@ TEST(ClassifyCompletionTest, DecidesEveryBranch) {
     struct Case {
         const char* name;
         std::string url;
-        bool firstBlankPending;
         CompletionAction action;
         std::string gameUrl;
     };
     const Case cases[] = {
-        {"first blank", "about:blank", true, CompletionAction::StyleFirstBlank, ""},
-        {"later blank", "about:blank", false, CompletionAction::StatusOnly, ""},
-        {"blank in capitals", "About:Blank", true, CompletionAction::StatusOnly, ""},
-        {"blank with fragment", "about:blank#x", true, CompletionAction::StatusOnly, ""},
-        {"blank with blank", "about:blank ", true, CompletionAction::StatusOnly, ""},
-        {"marker at the start", "client://loadgame|http://g/game.html?s=1&windowsize=max", false,
+        {"blank page", "about:blank", CompletionAction::StatusOnly, ""},
+        {"marker at the start", "client://loadgame|http://g/game.html?s=1&windowsize=max",
          CompletionAction::HandOffCut, "http://g/game.html?s=1&windowsize=max"},
-        {"marker wins over the blank test", "client://loadgame|about:blank", true,
+        {"marker before a blank page", "client://loadgame|about:blank",
          CompletionAction::HandOffCut, "about:blank"},
-        {"marker inside a query", "http://s/p?next=client://loadgame|http://g/x", false,
+        {"marker inside a query", "http://s/p?next=client://loadgame|http://g/x",
          CompletionAction::HandOffCut, "ient://loadgame|http://g/x"},
-        {"marker without the c", "lient://loadgame|http://g/", false, CompletionAction::HandOffCut,
+        {"marker without the c", "lient://loadgame|http://g/", CompletionAction::HandOffCut,
          "ttp://g/"},
-        {"marker alone", "client://loadgame|", false, CompletionAction::HandOffCut, ""},
-        {"marker in capitals", "CLIENT://LOADGAME|http://g/", false, CompletionAction::StatusOnly,
-         ""},
-        {"portal page", "http://portal.example/playgame_4.html?u=1", false,
-         CompletionAction::HandOffWhole, "http://portal.example/playgame_4.html?u=1"},
-        {"portal over https does not match", "https://portal.example/playgame_", false,
+        {"marker alone", "client://loadgame|", CompletionAction::HandOffCut, ""},
+        {"marker in capitals", "CLIENT://LOADGAME|http://g/", CompletionAction::StatusOnly, ""},
+        {"portal page", "http://portal.example/playgame_4.html?u=1", CompletionAction::HandOffWhole,
+         "http://portal.example/playgame_4.html?u=1"},
+        {"portal over https does not match", "https://portal.example/playgame_",
          CompletionAction::StatusOnly, ""},
-        {"portal inside a query", "http://s/?to=http://portal.example/playgame_2", false,
+        {"portal inside a query", "http://s/?to=http://portal.example/playgame_2",
          CompletionAction::HandOffWhole, "http://s/?to=http://portal.example/playgame_2"},
-        {"start host index", "http://start.example:81/index.php", false,
-         CompletionAction::HandOffWhole, "http://start.example:81/index.php"},
-        {"portal host index is not a portal", "http://portal.example/index", false,
+        {"start host index", "http://start.example:81/index.php", CompletionAction::HandOffWhole,
+         "http://start.example:81/index.php"},
+        {"portal host index is not a portal", "http://portal.example/index",
          CompletionAction::StatusOnly, ""},
-        {"start host play page is not a portal", "http://start.example:81/playgame_1", false,
+        {"start host play page is not a portal", "http://start.example:81/playgame_1",
          CompletionAction::StatusOnly, ""},
-        {"portal in capitals", "http://PORTAL.example/playgame_1", false,
-         CompletionAction::StatusOnly, ""},
-        {"ordinary page", "http://start.example:81/serverlist.html", false,
-         CompletionAction::StatusOnly, ""},
+        {"portal in capitals", "http://PORTAL.example/playgame_1", CompletionAction::StatusOnly,
+         ""},
+        {"ordinary page", "http://start.example:81/serverlist.html", CompletionAction::StatusOnly,
+         ""},
     };
     for (const auto& c : cases) {
-        const CompletionDecision decision = classifyCompletion(c.url, c.firstBlankPending, kHosts);
+        const CompletionDecision decision = classifyCompletion(c.url, kHosts);
         EXPECT_EQ(decision.action, c.action) << c.name;
         EXPECT_EQ(decision.gameUrl, c.gameUrl) << c.name;
     }
@@ -100,7 +94,7 @@ TEST(ClassifyCompletionTest, CutsBytesNotCharacters) {
     const std::string gbkUrl =
         "\xD3\xCE"
         "client://loadgame|http://g/";
-    const CompletionDecision decision = classifyCompletion(gbkUrl, false, kHosts);
+    const CompletionDecision decision = classifyCompletion(gbkUrl, kHosts);
     EXPECT_EQ(decision.action, CompletionAction::HandOffCut);
     EXPECT_EQ(decision.gameUrl, "e|http://g/");
 }

@@ -90,7 +90,7 @@ TEST_F(LauncherCommandsTest, AMinuteAfterTheStartTheServerStops) {
 TEST_F(LauncherCommandsTest, JumptoNavigatesTheLauncherAndCanEnterTheGame) {
     LoopbackClient client(launcher->commandPort());
     client.Send(EncodeCommandText(u"jumpto 123456789012345678client://loadgame|http://g/j?x=1"));
-    ASSERT_TRUE(WaitFor([&] { return launcherEngine->navigations.size() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return launcherEngine->navigations.size() == 2; }));
     EXPECT_EQ(launcherEngine->navigations.last(), "client://loadgame|http://g/j?x=1");
     EXPECT_EQ(client.Receive(200ms), std::nullopt) << "jumpto answers nothing";
 

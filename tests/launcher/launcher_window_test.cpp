@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <QRegularExpression>
+#include <functional>
 
 #include "launcher/deployment.h"
 #include "tests/support/controls.h"
@@ -13,61 +14,50 @@ namespace {
 class LauncherTest : public WindowsFixture {
   protected:
     QLineEdit* AddressBox() { return Control(launcher, kAddressBox); }
+    QLabel* LoadingPage() { return launcher->findChild<QLabel*>(LauncherWindow::kLoadingPage); }
 };
 
 const QRegularExpression kStartPage(
     QStringLiteral("^http://%1/hot_update/url_redirect/jump1401\\.html\\?type=0&ver=(\\d+)$")
         .arg(QRegularExpression::escape(deployment::kStartPageHost)));
 
-TEST_F(LauncherTest, CreationBlanksHidesDebugControlsAndRequestsTheStartPage) {
-    ASSERT_EQ(launcherEngine->navigations.size(), 2);
-    EXPECT_EQ(launcherEngine->navigations[0], "about:blank");
-    const auto match = kStartPage.match(launcherEngine->navigations[1]);
-    ASSERT_TRUE(match.hasMatch()) << launcherEngine->navigations[1].toStdString();
+TEST_F(LauncherTest, CreationDrawsTheLoadingPageHidesDebugControlsAndRequestsTheStartPage) {
+    ASSERT_EQ(launcherEngine->navigations.size(), 1) << "the engine gets no blank page first";
+    const auto match = kStartPage.match(launcherEngine->navigations[0]);
+    ASSERT_TRUE(match.hasMatch()) << launcherEngine->navigations[0].toStdString();
     const int ver = match.captured(1).toInt();
     EXPECT_GE(ver, 0);
     EXPECT_LE(ver, 32767);
+    EXPECT_TRUE(LoadingPage());
     EXPECT_TRUE(Control(launcher, kAddressBox)->isHidden());
     EXPECT_TRUE(Control(launcher, kGoButton)->isHidden());
     EXPECT_EQ(AddressBox()->text(), QStringLiteral("TCPServer Start："));
     EXPECT_NE(launcher->commandPort(), 0);
 }
 
-TEST_F(LauncherTest, FirstBlankPageIsStyledOnceAndLeavesTheStatusLine) {
-    AddressBox()->setText("untouched");
-    launcherEngine->address = "about:blank";
-    launcherEngine->CompleteNavigation("about:blank");
-    const QStringList expected = launcherEngine->scripts;
-    EXPECT_EQ(expected.mid(0, 3),
-              (QStringList{QStringLiteral("document.write('<p align=\"center\"><font "
-                                          "color=\"#cccccc\">loading……</font></p>')"),
-                           "document.body.style.backgroundColor='#0e0905';",
-                           "document.body.scroll='no';"}));
-    EXPECT_EQ(AddressBox()->text(), "untouched");
-
-    launcherEngine->CompleteNavigation("about:blank");
-    EXPECT_EQ(launcherEngine->scripts.size(), expected.size()) << "styled a second time";
-    EXPECT_EQ(AddressBox()->text(), "about:blank");
-}
-
-TEST_F(LauncherTest, BlankPageWithoutDocumentIsNotScriptedButStillCountsAsStyled) {
-    launcherEngine->holdsDocument = false;
-    launcherEngine->CompleteNavigation("about:blank");
-    EXPECT_TRUE(launcherEngine->scripts.isEmpty());
-    launcherEngine->holdsDocument = true;
-    launcherEngine->CompleteNavigation("about:blank");
-    EXPECT_TRUE(launcherEngine->scripts.isEmpty()) << "the styling comes once, used or not";
-}
-
-TEST_F(LauncherTest, NearBlankAddressesAreNotTheFirstBlankPage) {
-    for (const char* url : {"about:blank#top", "About:blank", "about:blank/"}) {
-        launcherEngine->address = url;
-        launcherEngine->CompleteNavigation(url);
-        EXPECT_EQ(AddressBox()->text(), url);
+TEST_F(LauncherTest, TheLoadingPageGoesWithTheEnginesFirstPageAndLeavesTheStatusLineToIt) {
+    const struct {
+        const char* name;
+        std::function<void(FakeBrowserEngine&)> engineShows;
+        QString statusLine;
+    } cases[] = {
+        {"a page committed", [](FakeBrowserEngine& e) { e.CompleteNavigation("http://s/a"); },
+         "http://s/b"},
+        {"a blank page committed",
+         [](FakeBrowserEngine& e) { e.CompleteNavigation("about:blank"); }, "http://s/b"},
+        {"a load failed", [](FakeBrowserEngine& e) { e.EndLoad(); }, "TCPServer Start："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBrowserEngine* engine = nullptr;
+        LauncherWindow fresh(services, Factory(&engine));
+        ASSERT_TRUE(fresh.findChild<QLabel*>(LauncherWindow::kLoadingPage));
+        engine->address = "http://s/b";
+        c.engineShows(*engine);
+        EXPECT_FALSE(fresh.findChild<QLabel*>(LauncherWindow::kLoadingPage));
+        EXPECT_EQ(Control(&fresh, kAddressBox)->text(), c.statusLine);
+        EXPECT_TRUE(engine->scripts.isEmpty()) << "the engine's page is nobody's to dress";
     }
-    EXPECT_TRUE(launcherEngine->scripts.isEmpty());
-    launcherEngine->CompleteNavigation("about:blank");
-    EXPECT_FALSE(launcherEngine->scripts.isEmpty()) << "the first real blank page is still styled";
 }
 
 TEST_F(LauncherTest, OrdinaryCompletionPutsTheBrowserAddressIntoTheStatusLine) {
@@ -126,16 +116,19 @@ TEST_F(LauncherTest, HandOffOpensTheGameWithTheExactAddress) {
 TEST_F(LauncherTest, DebugModeShowsTheAddressBoxAndGoNavigatesToItsText) {
     FakeBrowserEngine* engine = nullptr;
     LauncherWindow debug(services, Factory(&engine), 0);
-    EXPECT_EQ(engine->navigations, (QStringList{"about:blank", "about:blank"})) << "no start page";
+    EXPECT_TRUE(engine->navigations.isEmpty()) << "no start page, and the loading page is blank";
+    EXPECT_TRUE(debug.findChild<QLabel*>(LauncherWindow::kLoadingPage));
+    EXPECT_EQ(Control(&debug, kAddressBox)->text(), QStringLiteral("TCPServer Start："));
     EXPECT_FALSE(Control(&debug, kAddressBox)->isHidden());
     EXPECT_FALSE(Control(&debug, kGoButton)->isHidden());
-    engine->navigations.clear();
-    debug.loadStartPage();
-    EXPECT_EQ(engine->navigations, QStringList{"about:blank"});
 
     Control(&debug, kAddressBox)->setText(" client://loadgame|http://g/ ");
     Control(&debug, kGoButton)->click();
-    EXPECT_EQ(engine->navigations.last(), " client://loadgame|http://g/ ");
+    EXPECT_EQ(engine->navigations, QStringList{" client://loadgame|http://g/ "});
+    engine->CompleteNavigation("http://g/");
+    engine->navigations.clear();
+    debug.loadStartPage();
+    EXPECT_EQ(engine->navigations, QStringList{"about:blank"}) << "once the engine shows pages";
 }
 
 TEST_F(LauncherTest, EachStartPageLoadReseedsFromTheClock) {
@@ -163,9 +156,10 @@ namespace {
 
 using LauncherLayoutTest = WindowsFixture;
 
-TEST_F(LauncherLayoutTest, TheBrowserCoversTheFourLinkButtons) {
+TEST_F(LauncherLayoutTest, TheBrowserPanelCoversTheFourLinkButtons) {
     launcher->show();
-    QWidget* browser = Control(launcher, kLauncherPage);
+    // The page, or the loading page over it until the first page comes.
+    QWidget* browser = Control(launcher, kLauncherPage)->parentWidget();
     for (const auto role : {kOfficialSiteLink, kTopUpLink, kServiceLink, kGameCentreLink}) {
         QWidget* link = Control(launcher, role);
         const QPoint centre = link->mapTo(launcher, link->rect().center());

@@ -32,6 +32,7 @@ class FakeBrowserEngine : public BrowserEngine {
 
     void CompleteNavigation(const QString& url) { emit navigationCompleted(url); }
     void CompleteDocument(const QString& url) { emit documentCompleted(url); }
+    void EndLoad() { emit loadEnded(); }
 
     QStringList calls;
     QStringList navigations;
