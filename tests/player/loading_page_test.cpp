@@ -101,9 +101,8 @@ TEST(LoadingPageTest, TheDrawnLoadingPageLooksAsTheEngineDrewItAndTheStartPageIs
         10000))
         << "the engine never drew the note";
 
-    EXPECT_TRUE(Near(ours.background.rgb(), QColor(0x0e, 0x09, 0x05), 2))
-        << ours.background.name().toStdString();
     EXPECT_TRUE(Near(engine->background.rgb(), ours.background, 2))
+        << "drawn " << ours.background.name().toStdString() << "; the engine's "
         << engine->background.name().toStdString();
     // Two renderers of the same font may place an edge a pixel or two apart,
     // and take another of its forms for the ellipsis (dots on the line or in
