@@ -206,9 +206,15 @@ void LauncherWindow::createBrowser(QWidget* panel, BrowserEngineFactory engineFa
     // The page holds the keyboard from the start, so the player can type
     // into the server list without clicking it first.
     m_browser->setFocus();
-    // Over the browser until the engine shows a page of its own: one that
-    // committed, or what the engine shows for one that failed.
+    // Over the browser until the engine's first load ends, loaded or failed.
+    // Taken away as soon as a page committed, it had the window composed anew
+    // while the start page loaded, on the thread that also serves the page
+    // the Flash player's files, and the page's load event came later because
+    // of it. A page that commits and then loads for long shows after a while.
     m_loadingPage = makeLoadingPage(panel);
+    m_loadingPageDeadline.setSingleShot(true);
+    m_loadingPageDeadline.setInterval(kLoadingPageHoldMs);
+    connect(&m_loadingPageDeadline, &QTimer::timeout, this, &LauncherWindow::liftLoadingPage);
     connect(m_browser, &BrowserView::loadEnded, this, &LauncherWindow::liftLoadingPage);
     connect(m_browser, &BrowserView::navigationCompleted, this,
             &LauncherWindow::onNavigationCompleted);
@@ -369,24 +375,25 @@ void LauncherWindow::onCacheClearFinished() {
 
 void LauncherWindow::loadStartPage() {
     if (m_platformId == 0) {
-        // While the loading page shows, it is the blank page.
-        if (!m_loadingPage) m_browser->navigate(QStringLiteral("about:blank"));
+        // Until the engine is sent somewhere, the loading page is the blank page.
+        if (m_browserSentSomewhere) navigateBrowser(QStringLiteral("about:blank"));
         m_addressBox->show();
         m_goButton->show();
         return;
     }
     m_random.seed(static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()));
     const int ver = m_random.draw();
-    m_browser->navigate(
+    navigateBrowser(
         QString::fromStdString(buildStartPageUrl(deployment::kStartPageHost, m_platformId, ver)));
 }
 
 void LauncherWindow::liftLoadingPage() {
+    m_loadingPageDeadline.stop();
     delete std::exchange(m_loadingPage, nullptr);
 }
 
 void LauncherWindow::onNavigationCompleted(const QString& completedUrl) {
-    liftLoadingPage();
+    if (m_loadingPage && !m_loadingPageDeadline.isActive()) m_loadingPageDeadline.start();
     const QString url = QString::fromStdU16String(withLiteralHandOffMarker(std::u16string_view(
         reinterpret_cast<const char16_t*>(completedUrl.utf16()), completedUrl.size())));
     const std::string ansiUrl = ansiOf(url);
@@ -419,14 +426,19 @@ void LauncherWindow::handOff(const QString& gameUrl) {
         return;
     }
     stopCommandServer();
-    m_browser->navigate(QStringLiteral("about:blank"));
+    navigateBrowser(QStringLiteral("about:blank"));
     m_browser->stop();
     hide();
     emit gameRequested(gameUrl);
 }
 
 void LauncherWindow::onGoClicked() {
-    m_browser->navigate(m_addressBox->text());
+    navigateBrowser(m_addressBox->text());
+}
+
+void LauncherWindow::navigateBrowser(const QString& url) {
+    m_browserSentSomewhere = true;
+    m_browser->navigate(url);
 }
 
 void LauncherWindow::closeEvent(QCloseEvent* event) {

@@ -62,6 +62,8 @@ class LauncherWindow : public QWidget {
     static constexpr const char* kBrowser = "WebBrowser1";
     static constexpr const char* kLoadingPage = "LoadingPage";
     static constexpr const char* kServerTimer = "Timer1";
+    // How long a committed page may go on loading under the loading page.
+    static constexpr int kLoadingPageHoldMs = 1000;
 
     // The hosts of the game's site the client is built for.
     static QStringList deploymentHosts();
@@ -120,6 +122,7 @@ class LauncherWindow : public QWidget {
     void shareCommandServer();
     void openLinkPage(LinkPage type);
     void liftLoadingPage();
+    void navigateBrowser(const QString& url);
     void handOff(const QString& gameUrl);
     bool cacheClearRunning() const;
 
@@ -136,8 +139,11 @@ class LauncherWindow : public QWidget {
     QPushButton* m_goButton = nullptr;
     BrowserView* m_browser = nullptr;
 
-    // The first page, drawn over the browser until the engine shows one.
+    // The first page, drawn over the browser until the engine's first load
+    // ends, or for the hold time at most once a page has committed.
     QLabel* m_loadingPage = nullptr;
+    QTimer m_loadingPageDeadline;
+    bool m_browserSentSomewhere = false;
     // The port the command server tries first; a failed start moves it on.
     std::uint16_t m_commandPort = quorvane::command::kLauncherFirstPort;
     std::unique_ptr<quorvane::command::CommandActions> m_commandActions;

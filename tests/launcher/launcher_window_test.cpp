@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <functional>
 
@@ -35,28 +36,52 @@ TEST_F(LauncherTest, CreationDrawsTheLoadingPageHidesDebugControlsAndRequestsThe
     EXPECT_NE(launcher->commandPort(), 0);
 }
 
-TEST_F(LauncherTest, TheLoadingPageGoesWithTheEnginesFirstPageAndLeavesTheStatusLineToIt) {
+TEST_F(LauncherTest, TheLoadingPageStaysUntilTheFirstLoadEndsAndLeavesTheStatusLineToIt) {
     const struct {
         const char* name;
         std::function<void(FakeBrowserEngine&)> engineShows;
+        bool liftedAtOnce;
         QString statusLine;
     } cases[] = {
-        {"a page committed", [](FakeBrowserEngine& e) { e.CompleteNavigation("http://s/a"); },
-         "http://s/b"},
-        {"a blank page committed",
-         [](FakeBrowserEngine& e) { e.CompleteNavigation("about:blank"); }, "http://s/b"},
-        {"a load failed", [](FakeBrowserEngine& e) { e.EndLoad(); }, "TCPServer Start："},
+        {"a page committed and loaded",
+         [](FakeBrowserEngine& e) {
+             e.CompleteNavigation("http://s/a");
+             e.EndLoad();
+         },
+         true, "http://s/b"},
+        {"a load failed", [](FakeBrowserEngine& e) { e.EndLoad(); }, true, "TCPServer Start："},
+        {"a page committed and loads on",
+         [](FakeBrowserEngine& e) { e.CompleteNavigation("http://s/a"); }, false, "http://s/b"},
+        {"a blank page committed, a page loads on",
+         [](FakeBrowserEngine& e) {
+             e.CompleteNavigation("about:blank");
+             e.CompleteNavigation("http://s/a");
+         },
+         false, "http://s/b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeBrowserEngine* engine = nullptr;
         LauncherWindow fresh(services, Factory(&engine));
-        ASSERT_TRUE(fresh.findChild<QLabel*>(LauncherWindow::kLoadingPage));
+        const auto loadingPage = [&fresh] {
+            return fresh.findChild<QLabel*>(LauncherWindow::kLoadingPage);
+        };
+        ASSERT_TRUE(loadingPage());
         engine->address = "http://s/b";
+        QElapsedTimer sinceShown;
+        sinceShown.start();
         c.engineShows(*engine);
-        EXPECT_FALSE(fresh.findChild<QLabel*>(LauncherWindow::kLoadingPage));
         EXPECT_EQ(Control(&fresh, kAddressBox)->text(), c.statusLine);
         EXPECT_TRUE(engine->scripts.isEmpty()) << "the engine's page is nobody's to dress";
+        if (c.liftedAtOnce) {
+            EXPECT_FALSE(loadingPage());
+            continue;
+        }
+        EXPECT_TRUE(loadingPage()) << "a page still loading stays under the loading page";
+        ASSERT_TRUE(WaitFor([&] { return !loadingPage(); }));
+        EXPECT_GE(sinceShown.elapsed(), LauncherWindow::kLoadingPageHoldMs / 2)
+            << "the hold was cut short";
+        EXPECT_LE(sinceShown.elapsed(), LauncherWindow::kLoadingPageHoldMs + 1000);
     }
 }
 
@@ -128,7 +153,8 @@ TEST_F(LauncherTest, DebugModeShowsTheAddressBoxAndGoNavigatesToItsText) {
     engine->CompleteNavigation("http://g/");
     engine->navigations.clear();
     debug.loadStartPage();
-    EXPECT_EQ(engine->navigations, QStringList{"about:blank"}) << "once the engine shows pages";
+    EXPECT_EQ(engine->navigations, QStringList{"about:blank"})
+        << "once the engine has been sent somewhere";
 }
 
 TEST_F(LauncherTest, EachStartPageLoadReseedsFromTheClock) {

@@ -1,10 +1,13 @@
-// The launcher's first page as the player sees it, against a site that takes
-// the start page's request and keeps the answer back: the page the window
+// The launcher's first page as the player sees it. Against a site that takes
+// the start page's request and keeps the answer back, the page the window
 // draws must look as the engine drew the blank page dressed with the loading
-// note, and the request must go out while it shows.
+// note, and the request must go out while it shows. A start page that
+// commits but never ends its load must show all the same.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,16 +24,24 @@
 
 namespace {
 
-// Takes connections on the start page's address, gathers what they send and
-// never answers.
-class SilentSite {
+// Takes connections on the start page's address and gathers what they send.
+// The start page is answered with `page` when one is given; anything else is
+// never answered.
+class HeldSite {
   public:
-    SilentSite() {
+    explicit HeldSite(QByteArray page = {}) : page_(std::move(page)) {
         const QUrl address(QStringLiteral("http://") + QLatin1String(deployment::kStartPageHost));
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead,
-                                 [this, socket] { heard_ += socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    heard_ += request;
+                    if (page_.isEmpty() || !request.startsWith("GET /hot_update/")) return;
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                        "Content-Length: " +
+                        QByteArray::number(page_.size()) + "\r\n\r\n" + page_);
+                });
         });
         listening_ = server_.listen(QHostAddress(address.host()), address.port());
     }
@@ -39,6 +50,7 @@ class SilentSite {
 
   private:
     QTcpServer server_;
+    QByteArray page_;
     QByteArray heard_;
     bool listening_ = false;
 };
@@ -67,7 +79,7 @@ Drawn Read(const QImage& screen, const QRect& area) {
 }
 
 TEST(LoadingPageTest, TheDrawnLoadingPageLooksAsTheEngineDrewItAndTheStartPageIsAskedMeanwhile) {
-    SilentSite site;
+    HeldSite site;
     ASSERT_TRUE(site.Listening()) << "the start page's port is taken";
     LauncherWindow launcher(*Application::current(), nullptr, deployment::kBuiltPlatformId,
                             LauncherWindow::Showing::kAtOnce);
@@ -117,6 +129,35 @@ TEST(LoadingPageTest, TheDrawnLoadingPageLooksAsTheEngineDrewItAndTheStartPageIs
         << " to " << engine->ink.right() << "," << engine->ink.bottom();
     EXPECT_LE(std::abs(ours.brightest - engine->brightest), 16)
         << ours.brightest << " against the engine's " << engine->brightest;
+}
+
+TEST(LoadingPageTest, AStartPageThatCommitsAndLoadsOnShowsAfterTheHold) {
+    // Its picture never comes, so its load never ends.
+    HeldSite site(
+        "<!DOCTYPE html><body style=\"margin:0;background:#2060a0\">"
+        "<img src=\"/held.png\"></body>");
+    ASSERT_TRUE(site.Listening()) << "the start page's port is taken";
+    LauncherWindow launcher(*Application::current(), nullptr, deployment::kBuiltPlatformId,
+                            LauncherWindow::Showing::kAtOnce);
+    launcher.startBrowser();
+    QLineEdit& statusLine = *Control(&launcher, kAddressBox);
+    ASSERT_TRUE(WaitFor([&] { return statusLine.text().contains("jump1401"); }, 20000))
+        << "the start page never committed";
+    QElapsedTimer sinceCommit;
+    sinceCommit.start();
+    const QPointer<QLabel> loading =
+        launcher.findChild<QLabel*>(QLatin1String(LauncherWindow::kLoadingPage));
+    ASSERT_TRUE(loading) << "a page still loading was uncovered at its commit";
+    ASSERT_TRUE(WaitFor([&] { return site.Heard().contains("GET /held.png"); }))
+        << "the page never asked for its picture";
+    const QRect area(OnScreen(loading->mapToGlobal(QPoint())),
+                     loading->size() * qApp->devicePixelRatio());
+    ASSERT_TRUE(WaitFor([&] { return !loading; }, 5000)) << "the loading page stayed for good";
+    EXPECT_GE(sinceCommit.elapsed(), LauncherWindow::kLoadingPageHoldMs / 2);
+    EXPECT_TRUE(WaitFor(
+        [&] { return Near(ScreenPicture().pixel(area.center()), QColor(0x20, 0x60, 0xa0), 8); },
+        10000))
+        << "the page never showed where the loading page was";
 }
 
 }  // namespace
